@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app_settings.h"
+#include "server_model.h"
+#include "stream_model.h"
+
+#include <QException>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QVariantMap>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+// A failed SQLite operation, with the statement that failed.
+class DatabaseError : public QException {
+public:
+    explicit DatabaseError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const char *what() const noexcept override { return m_utf8.constData(); }
+    QString message() const { return m_message; }
+    void raise() const override { throw *this; }
+    DatabaseError *clone() const override { return new DatabaseError(*this); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// Ordered category -> count; QMap would re-sort the keys.
+using CategoryCounts = QList<std::pair<QString, qint64>>;
+
+// The local SQLite store. One connection, used only on the service's own thread; every
+// operation is queued there and awaited by the caller, so the UI thread never touches disk.
+//
+// Reads of the catalogue, history and favourites never fail (they answer empty values);
+// updateWatchProgress swallows its failures; every other operation throws DatabaseError.
+class DatabaseService : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int schemaVersion = 4;
+    static constexpr int chunkSize = 500;
+    static QString fileName() { return QStringLiteral("zavora_v4.db"); }
+
+    // The one instance the application shares; its file lives in the data folder.
+    static DatabaseService *shared();
+
+    explicit DatabaseService(QString filePath, QObject *parent = nullptr);
+    ~DatabaseService() override;
+
+    QString filePath() const { return m_filePath; }
+
+    // Opens (creating or upgrading) the file on first use; later calls return at once.
+    QCoro::Task<> database();
+
+    // Catalogue
+    QCoro::Task<> saveStreams(StreamList streams);
+    QCoro::Task<> saveStream(StreamModel stream);
+    QCoro::Task<> clearAllStreams();
+    QCoro::Task<qint64> countStreamsByType(QString type);
+    QCoro::Task<CategoryCounts> getCategoryCounts(QString type);
+    QCoro::Task<StreamList> getStreamsByTypeAndCategory(QString type, QString category, int limit);
+    QCoro::Task<StreamList> searchStreams(QString type, QString query);
+    QCoro::Task<StreamList> getTopRatedStreams(QString type);
+    QCoro::Task<StreamList> getNewestStreams(QString type);
+
+    // History and favourites
+    QCoro::Task<StreamList> getHistory();
+    QCoro::Task<> updateWatchProgress(QString id, qint64 position, qint64 duration);
+    QCoro::Task<QVariantMap> getWatchProgress(QString id);
+    QCoro::Task<> removeFromHistory(QString id);
+    QCoro::Task<> clearHistory();
+    QCoro::Task<StreamList> getFavorites();
+    QCoro::Task<> addFavorite(QString id);
+    QCoro::Task<> removeFavorite(QString id);
+
+    // Playlists
+    QCoro::Task<QList<ServerProfile>> getServers();
+    QCoro::Task<> saveServer(ServerProfile profile);
+    QCoro::Task<> setActiveServer(QString id);
+    QCoro::Task<> deleteServer(QString id);
+
+    // Settings
+    QCoro::Task<std::optional<QString>> getSetting(QString key);
+    QCoro::Task<> saveSetting(QString key, QString value);
+    QCoro::Task<AppSettings> loadSettings();
+    QCoro::Task<> saveSettings(AppSettings settings);
+
+private:
+    struct Connection;
+
+    QString m_filePath;
+    QThreadPool m_thread; // exactly one thread: the connection's only user
+    std::unique_ptr<Connection> m_connection;
+};
