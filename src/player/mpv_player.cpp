@@ -1,0 +1,644 @@
+#include "mpv_player.h"
+
+#include "mpv_names.h"
+#include "one_shot.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <mpv/client.h>
+
+#include <clocale>
+#include <cstring>
+#include <list>
+
+Q_LOGGING_CATEGORY(lcPlayer, "zavora.player", QtFatalMsg)
+
+namespace zavora::player {
+
+struct PendingLoad
+{
+    QString url;
+    int64_t entryId = -1; // known once loadfile answers
+    OneShot<bool> done;
+};
+
+} // namespace zavora::player
+
+using zavora::player::OneShot;
+using zavora::player::PendingLoad;
+
+namespace {
+
+// Observed properties are told apart by these ids; command replies count from 1000.
+enum Observed : uint64_t {
+    ObsTimePos = 1,
+    ObsDuration,
+    ObsPause,
+    ObsEofReached,
+    ObsTrackList,
+    ObsVolume,
+    ObsIdleActive,
+};
+
+QVariant nodeToVariant(const mpv_node &node)
+{
+    switch (node.format) {
+    case MPV_FORMAT_STRING:
+        return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG:
+        return bool(node.u.flag);
+    case MPV_FORMAT_INT64:
+        return qlonglong(node.u.int64);
+    case MPV_FORMAT_DOUBLE:
+        return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node.u.list->num; ++i)
+            list.append(nodeToVariant(node.u.list->values[i]));
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i)
+            map.insert(QString::fromUtf8(node.u.list->keys[i]), nodeToVariant(node.u.list->values[i]));
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+// Builds an mpv_node from a QVariant and keeps the storage alive for the duration of one call.
+class NodeBuilder
+{
+public:
+    explicit NodeBuilder(const QVariant &value) { build(m_root, value); }
+    mpv_node *node() { return &m_root; }
+
+private:
+    void build(mpv_node &out, const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            out.format = MPV_FORMAT_FLAG;
+            out.u.flag = value.toBool() ? 1 : 0;
+            return;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            out.format = MPV_FORMAT_INT64;
+            out.u.int64 = value.toLongLong();
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            out.format = MPV_FORMAT_DOUBLE;
+            out.u.double_ = value.toDouble();
+            return;
+        case QMetaType::QVariantList:
+        case QMetaType::QStringList: {
+            const QVariantList items = value.toList();
+            auto &values = m_values.emplace_back(items.size());
+            for (int i = 0; i < items.size(); ++i)
+                build(values[i], items[i]);
+            auto &list = m_lists.emplace_back();
+            list.num = int(values.size());
+            list.values = values.data();
+            list.keys = nullptr;
+            out.format = MPV_FORMAT_NODE_ARRAY;
+            out.u.list = &list;
+            return;
+        }
+        case QMetaType::QVariantMap: {
+            const QVariantMap items = value.toMap();
+            auto &values = m_values.emplace_back(items.size());
+            auto &keys = m_keys.emplace_back();
+            int i = 0;
+            for (auto it = items.begin(); it != items.end(); ++it, ++i) {
+                keys.push_back(m_strings.emplace_back(it.key().toUtf8()).data());
+                build(values[i], it.value());
+            }
+            auto &list = m_lists.emplace_back();
+            list.num = int(values.size());
+            list.values = values.data();
+            list.keys = keys.data();
+            out.format = MPV_FORMAT_NODE_MAP;
+            out.u.list = &list;
+            return;
+        }
+        default:
+            out.format = MPV_FORMAT_STRING;
+            out.u.string = m_strings.emplace_back(value.toString().toUtf8()).data();
+            return;
+        }
+    }
+
+    mpv_node m_root{};
+    std::list<QByteArray> m_strings;
+    std::list<std::vector<mpv_node>> m_values;
+    std::list<std::vector<char *>> m_keys;
+    std::list<mpv_node_list> m_lists;
+};
+
+QVariantList tracksFromNode(const mpv_node &node)
+{
+    QVariantList tracks;
+    const QVariantList raw = nodeToVariant(node).toList();
+    for (const QVariant &item : raw) {
+        const QVariantMap in = item.toMap();
+        QVariantMap track;
+        track.insert(QStringLiteral("id"), in.value(QLatin1String(mpvname::TrackId)).toInt());
+        const QString type = in.value(QLatin1String(mpvname::TrackType)).toString();
+        track.insert(QStringLiteral("type"), type);
+        track.insert(QStringLiteral("title"), in.value(QLatin1String(mpvname::TrackTitle)).toString());
+        track.insert(QStringLiteral("lang"), in.value(QLatin1String(mpvname::TrackLang)).toString());
+        track.insert(QStringLiteral("codec"), in.value(QLatin1String(mpvname::TrackCodec)).toString());
+        track.insert(QStringLiteral("selected"), in.value(QLatin1String(mpvname::TrackSelected)).toBool());
+        if (type == QLatin1String("video")) {
+            track.insert(QStringLiteral("width"), in.value(QLatin1String(mpvname::TrackWidth)).toInt());
+            track.insert(QStringLiteral("height"), in.value(QLatin1String(mpvname::TrackHeight)).toInt());
+        }
+        tracks.append(track);
+    }
+    return tracks;
+}
+
+// Stream addresses often carry account names and passwords in their path; messages keep the host only.
+QString redactUrls(QString text)
+{
+    static const QRegularExpression url(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.-]*://[^\s'"]+)"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = url.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        out += text.mid(last, match.capturedStart() - last);
+        const QUrl parsed(match.captured());
+        out += parsed.scheme() + QStringLiteral("://") + parsed.host() + QStringLiteral("/…");
+        last = match.capturedEnd();
+    }
+    out += text.mid(last);
+    return out;
+}
+
+QByteArray seconds(double value)
+{
+    return QByteArray::number(value, 'f', 3);
+}
+
+} // namespace
+
+MpvPlayer::Options MpvPlayer::Options::fromEnvironment()
+{
+    Options options;
+    const QString vo = qEnvironmentVariable("ZAVORA_MPV_VO");
+    if (!vo.isEmpty())
+        options.videoOutput = vo;
+    options.audioOutput = qEnvironmentVariable("ZAVORA_MPV_AO");
+    return options;
+}
+
+void MpvPlayer::initializeEngine()
+{
+    // libmpv refuses to start under a locale whose decimal separator is not a point.
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+MpvPlayer::MpvPlayer(QObject *parent)
+    : MpvPlayer(Options::fromEnvironment(), parent)
+{
+}
+
+MpvPlayer::MpvPlayer(const Options &options, QObject *parent)
+    : QObject(parent)
+{
+    if (const char *numeric = std::setlocale(LC_NUMERIC, nullptr); !numeric || std::strcmp(numeric, "C") != 0)
+        initializeEngine();
+
+    mpv_handle *raw = mpv_create();
+    if (!raw) {
+        qCWarning(lcPlayer) << "mpv_create failed";
+        return;
+    }
+    m_needsRenderContext = options.videoOutput == QLatin1String("libmpv");
+    const auto set = [raw](const char *name, const QString &value) {
+        if (mpv_set_option_string(raw, name, value.toUtf8().constData()) < 0)
+            qCWarning(lcPlayer) << "option refused:" << name << value;
+    };
+    set(mpvname::OptVo, options.videoOutput);
+    if (!options.audioOutput.isEmpty())
+        set(mpvname::OptAo, options.audioOutput);
+    set(mpvname::OptTerminal, QStringLiteral("no"));
+    set(mpvname::OptInputDefaultBindings, QStringLiteral("no"));
+    set(mpvname::OptOsc, QStringLiteral("no"));
+    set(mpvname::OptYtdl, QStringLiteral("no"));
+    set(mpvname::OptKeepOpen, QStringLiteral("no"));
+    set(mpvname::OptIdle, QStringLiteral("yes"));
+    if (options.untimed) {
+        set(mpvname::OptUntimed, QStringLiteral("yes"));
+        set(mpvname::OptAoNullUntimed, QStringLiteral("yes"));
+    }
+    if (mpv_initialize(raw) < 0) {
+        qCWarning(lcPlayer) << "mpv_initialize failed";
+        mpv_terminate_destroy(raw);
+        return;
+    }
+    // Whoever holds the last reference (this object or the render resources) destroys the core.
+    m_handle = std::shared_ptr<mpv_handle>(raw, [](mpv_handle *h) { mpv_terminate_destroy(h); });
+
+    mpv_request_log_messages(raw, mpvname::LogLevelError);
+    mpv_observe_property(raw, ObsTimePos, mpvname::TimePos, MPV_FORMAT_DOUBLE);
+    mpv_observe_property(raw, ObsDuration, mpvname::Duration, MPV_FORMAT_DOUBLE);
+    mpv_observe_property(raw, ObsPause, mpvname::Pause, MPV_FORMAT_FLAG);
+    mpv_observe_property(raw, ObsEofReached, mpvname::EofReached, MPV_FORMAT_FLAG);
+    mpv_observe_property(raw, ObsTrackList, mpvname::TrackList, MPV_FORMAT_NODE);
+    mpv_observe_property(raw, ObsVolume, mpvname::Volume, MPV_FORMAT_DOUBLE);
+    mpv_observe_property(raw, ObsIdleActive, "idle-active", MPV_FORMAT_FLAG);
+
+    // Runs on an mpv thread: only schedule a drain on ours, once until it has run.
+    mpv_set_wakeup_callback(
+        raw,
+        [](void *self) {
+            auto *player = static_cast<MpvPlayer *>(self);
+            if (!player->m_drainPosted.exchange(true))
+                QMetaObject::invokeMethod(player, &MpvPlayer::drainEvents, Qt::QueuedConnection);
+        },
+        this);
+}
+
+MpvPlayer::~MpvPlayer()
+{
+    if (!m_handle)
+        return;
+    // After this returns mpv never calls back into this object.
+    mpv_set_wakeup_callback(m_handle.get(), nullptr, nullptr);
+    // The render resources may keep the core alive a little longer; it must not keep playing.
+    const char *stop[] = {mpvname::CmdStop, nullptr};
+    mpv_command_async(m_handle.get(), 0, stop);
+    for (const auto &load : std::exchange(m_loads, {}))
+        load->done.resolve(false);
+    if (m_queuedLoad)
+        m_queuedLoad->done.resolve(false);
+    for (const auto &waiter : std::exchange(m_idleWaiters, {}))
+        waiter->resolve(true);
+}
+
+QCoro::Task<bool> MpvPlayer::open(QString url)
+{
+    if (!m_handle || url.trimmed().isEmpty()) {
+        reportError(m_handle ? tr("No address to open") : tr("The player engine is not available"));
+        co_return false;
+    }
+    auto load = std::make_shared<PendingLoad>();
+    load->url = url;
+    // Only the newest request waits for a render context; an older queued one is abandoned.
+    if (m_queuedLoad)
+        finishLoad(std::exchange(m_queuedLoad, {}), false);
+    if (m_needsRenderContext && !m_renderContextReady)
+        m_queuedLoad = load;
+    else
+        startLoad(load);
+    const bool ok = co_await load->done;
+    co_return ok;
+}
+
+void MpvPlayer::startLoad(const std::shared_ptr<PendingLoad> &load)
+{
+    // "replace" drops an entry that has not started yet without any event: settle it here.
+    for (const auto &older : std::exchange(m_loads, {}))
+        older->done.resolve(false);
+    m_loads.push_back(load);
+    command({mpvname::CmdLoadfile, load->url.toUtf8(), mpvname::ArgReplace},
+            [this, load](int status, const mpv_node *result) {
+                if (status < 0) {
+                    reportError(tr("Cannot open the stream: %1").arg(QString::fromUtf8(mpv_error_string(status))));
+                    finishLoad(load, false);
+                    return;
+                }
+                const QVariantMap map = result ? nodeToVariant(*result).toMap() : QVariantMap();
+                load->entryId = map.value(QLatin1String(mpvname::ResultPlaylistEntryId), -1).toLongLong();
+                if (const auto it = m_earlyOutcomes.find(load->entryId); it != m_earlyOutcomes.end()) {
+                    const bool ok = it->second;
+                    m_earlyOutcomes.erase(it);
+                    finishLoad(load, ok);
+                }
+            });
+}
+
+void MpvPlayer::settleLoad(int64_t entryId, bool ok)
+{
+    for (const auto &load : m_loads) {
+        if (load->entryId == entryId) {
+            finishLoad(load, ok);
+            return;
+        }
+    }
+    const bool awaitingReply = std::any_of(m_loads.begin(), m_loads.end(),
+                                           [](const auto &load) { return load->entryId < 0; });
+    if (awaitingReply) {
+        if (m_earlyOutcomes.size() > 16)
+            m_earlyOutcomes.erase(m_earlyOutcomes.begin());
+        m_earlyOutcomes.emplace(entryId, ok);
+    }
+}
+
+void MpvPlayer::finishLoad(const std::shared_ptr<PendingLoad> &load, bool ok)
+{
+    std::erase(m_loads, load);
+    load->done.resolve(ok);
+}
+
+QCoro::Task<> MpvPlayer::stop()
+{
+    if (m_queuedLoad)
+        finishLoad(std::exchange(m_queuedLoad, {}), false);
+    if (!m_handle)
+        co_return;
+    auto replied = std::make_shared<OneShot<bool>>();
+    command({mpvname::CmdStop}, [replied](int, const mpv_node *) { replied->resolve(true); });
+    co_await *replied;
+    if (!m_idle) {
+        auto idle = std::make_shared<OneShot<bool>>();
+        m_idleWaiters.push_back(idle);
+        co_await *idle;
+    }
+    for (const auto &load : std::exchange(m_loads, {}))
+        load->done.resolve(false);
+}
+
+void MpvPlayer::setVolume(double volume)
+{
+    setEngineProperty(QString::fromLatin1(mpvname::Volume), std::clamp(volume, 0.0, 100.0));
+}
+
+void MpvPlayer::seekAbsolute(double position)
+{
+    command({mpvname::CmdSeek, seconds(position), mpvname::ArgAbsolute});
+}
+
+void MpvPlayer::seekRelative(double offset)
+{
+    command({mpvname::CmdSeek, seconds(offset), mpvname::ArgRelative});
+}
+
+void MpvPlayer::cyclePause()
+{
+    command({mpvname::CmdCycle, mpvname::Pause});
+}
+
+void MpvPlayer::setPaused(bool paused)
+{
+    setEngineProperty(QString::fromLatin1(mpvname::Pause), paused);
+}
+
+void MpvPlayer::setTrack(const QString &type, const QVariant &id)
+{
+    const char *property = type == QLatin1String("video") ? mpvname::Vid
+                           : type == QLatin1String("audio") ? mpvname::Aid
+                           : type == QLatin1String("sub")   ? mpvname::Sid
+                                                            : nullptr;
+    if (!property) {
+        qCWarning(lcPlayer) << "unknown track type" << type;
+        return;
+    }
+    // mpv takes a track id as a number, "no" and "auto" as text.
+    bool isNumber = false;
+    const qlonglong number = id.toString().toLongLong(&isNumber);
+    setEngineProperty(QString::fromLatin1(property), isNumber ? QVariant(number) : QVariant(id.toString()));
+}
+
+void MpvPlayer::setHwdec(const QString &mode)
+{
+    setEngineProperty(QString::fromLatin1(mpvname::Hwdec), mode);
+}
+
+void MpvPlayer::setEngineProperty(const QString &name, const QVariant &value)
+{
+    if (!m_handle)
+        return;
+    NodeBuilder node(value);
+    const QByteArray key = name.toUtf8();
+    const uint64_t id = addReply([key](int status, const mpv_node *) {
+        if (status < 0)
+            qCWarning(lcPlayer) << "setting" << key << "failed:" << mpv_error_string(status);
+    });
+    // mpv copies the value before returning.
+    if (const int status = mpv_set_property_async(m_handle.get(), id, key.constData(), MPV_FORMAT_NODE, node.node());
+        status < 0) {
+        m_replies.erase(id);
+        qCWarning(lcPlayer) << "setting" << key << "refused:" << mpv_error_string(status);
+    }
+}
+
+void MpvPlayer::setRenderContextReady(bool ready)
+{
+    m_renderContextReady = ready;
+    if (ready && m_queuedLoad)
+        startLoad(std::exchange(m_queuedLoad, {}));
+}
+
+uint64_t MpvPlayer::addReply(std::function<void(int, const mpv_node *)> onReply)
+{
+    const uint64_t id = m_nextReply++;
+    m_replies.emplace(id, std::move(onReply));
+    return id;
+}
+
+void MpvPlayer::command(std::initializer_list<QByteArray> args, std::function<void(int, const mpv_node *)> onReply)
+{
+    if (!m_handle) {
+        if (onReply)
+            onReply(MPV_ERROR_UNINITIALIZED, nullptr);
+        return;
+    }
+    std::vector<const char *> argv;
+    for (const QByteArray &arg : args)
+        argv.push_back(arg.constData());
+    argv.push_back(nullptr);
+    const uint64_t id = addReply(onReply ? std::move(onReply) : [](int status, const mpv_node *) {
+        if (status < 0)
+            qCWarning(lcPlayer) << "command failed:" << mpv_error_string(status);
+    });
+    if (const int status = mpv_command_async(m_handle.get(), id, argv.data()); status < 0) {
+        auto handler = std::move(m_replies[id]);
+        m_replies.erase(id);
+        handler(status, nullptr);
+    }
+}
+
+void MpvPlayer::drainEvents()
+{
+    m_drainPosted = false;
+    if (!m_handle)
+        return;
+    for (;;) {
+        const mpv_event *event = mpv_wait_event(m_handle.get(), 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+    // One failure shows up as several error lines; listeners get them as one message.
+    if (!m_pendingErrors.isEmpty()) {
+        m_pendingErrors.removeDuplicates();
+        const QString message = m_pendingErrors.join(QStringLiteral("; "));
+        m_pendingErrors.clear();
+        Q_EMIT error(message);
+    }
+}
+
+void MpvPlayer::handleEvent(const mpv_event &event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto *property = static_cast<const mpv_event_property *>(event.data);
+        handlePropertyChange(event.reply_userdata, property->format == MPV_FORMAT_NONE ? nullptr : property->data);
+        break;
+    }
+    case MPV_EVENT_COMMAND_REPLY:
+    case MPV_EVENT_SET_PROPERTY_REPLY: {
+        const auto it = m_replies.find(event.reply_userdata);
+        if (it == m_replies.end())
+            break;
+        auto handler = std::move(it->second);
+        m_replies.erase(it);
+        const mpv_node *result = nullptr;
+        if (event.event_id == MPV_EVENT_COMMAND_REPLY && event.data)
+            result = &static_cast<const mpv_event_command *>(event.data)->result;
+        handler(event.error, result);
+        break;
+    }
+    case MPV_EVENT_START_FILE: {
+        m_currentEntry = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
+        if (m_eofReached) {
+            m_eofReached = false;
+            Q_EMIT eofReachedChanged();
+        }
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        setLoaded(true);
+        settleLoad(m_currentEntry, true);
+        Q_EMIT fileLoaded();
+        break;
+    case MPV_EVENT_END_FILE:
+        handleEndFile(event.data);
+        break;
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto *message = static_cast<const mpv_event_log_message *>(event.data);
+        if (message->log_level <= MPV_LOG_LEVEL_ERROR)
+            m_pendingErrors.append(redactUrls(QString::fromUtf8(message->text).trimmed()));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MpvPlayer::handleEndFile(const void *data)
+{
+    const auto *end = static_cast<const mpv_event_end_file *>(data);
+    const bool wasLoaded = m_loaded && end->playlist_entry_id == m_currentEntry;
+    if (wasLoaded)
+        setLoaded(false);
+    if (end->reason == MPV_END_FILE_REASON_ERROR)
+        m_pendingErrors.prepend(QString::fromUtf8(mpv_error_string(end->error)));
+    settleLoad(end->playlist_entry_id, false);
+    if (!wasLoaded)
+        return;
+    const bool eof = end->reason == MPV_END_FILE_REASON_EOF;
+    if (eof && !m_eofReached) {
+        m_eofReached = true;
+        Q_EMIT eofReachedChanged();
+    }
+    Q_EMIT completed(eof);
+}
+
+void MpvPlayer::handlePropertyChange(uint64_t id, const void *data)
+{
+    switch (id) {
+    case ObsTimePos: {
+        const double value = data ? *static_cast<const double *>(data) : 0.0;
+        if (value != m_position) {
+            m_position = value;
+            Q_EMIT positionChanged();
+        }
+        break;
+    }
+    case ObsDuration: {
+        const double value = data ? *static_cast<const double *>(data) : 0.0;
+        if (value != m_duration) {
+            m_duration = value;
+            Q_EMIT durationChanged();
+        }
+        break;
+    }
+    case ObsPause:
+        setPausedState(data && *static_cast<const int *>(data));
+        break;
+    case ObsEofReached:
+        // The property falls back to false as the file unloads; the flag keeps telling that the
+        // last file played to its end until the next one starts.
+        if (data && *static_cast<const int *>(data) && !m_eofReached) {
+            m_eofReached = true;
+            Q_EMIT eofReachedChanged();
+        }
+        break;
+    case ObsTrackList:
+        m_tracks = data ? tracksFromNode(*static_cast<const mpv_node *>(data)) : QVariantList();
+        Q_EMIT tracksChanged();
+        break;
+    case ObsVolume: {
+        const double value = data ? *static_cast<const double *>(data) : m_volume;
+        if (value != m_volume) {
+            m_volume = value;
+            Q_EMIT volumeChanged();
+        }
+        break;
+    }
+    case ObsIdleActive:
+        m_idle = data && *static_cast<const int *>(data);
+        if (m_idle) {
+            for (const auto &waiter : std::exchange(m_idleWaiters, {}))
+                waiter->resolve(true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MpvPlayer::setLoaded(bool loaded)
+{
+    if (loaded == m_loaded)
+        return;
+    const bool wasPlaying = playing();
+    m_loaded = loaded;
+    Q_EMIT loadedChanged();
+    if (wasPlaying != playing())
+        Q_EMIT playingChanged();
+}
+
+void MpvPlayer::setPausedState(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    const bool wasPlaying = playing();
+    m_paused = paused;
+    Q_EMIT pausedChanged();
+    if (wasPlaying != playing())
+        Q_EMIT playingChanged();
+}
+
+void MpvPlayer::reportError(const QString &message)
+{
+    m_pendingErrors.append(message);
+    // Outside a drain nothing else would flush it.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!m_pendingErrors.isEmpty()) {
+            const QString text = m_pendingErrors.join(QStringLiteral("; "));
+            m_pendingErrors.clear();
+            Q_EMIT error(text);
+        }
+    }, Qt::QueuedConnection);
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct mpv_handle;
+struct mpv_event;
+struct mpv_node;
+
+namespace zavora::player {
+struct PendingLoad;
+template<typename T> class OneShot;
+} // namespace zavora::player
+
+// The application's single libmpv core. Everything runs on the thread that owns the object;
+// getters return values mpv reported through observed properties, never a synchronous query.
+class MpvPlayer : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The player is created by the application")
+
+    Q_PROPERTY(double position READ position NOTIFY positionChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    Q_PROPERTY(bool eofReached READ eofReached NOTIFY eofReachedChanged)
+    Q_PROPERTY(QVariantList tracks READ tracks NOTIFY tracksChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
+
+public:
+    struct Options
+    {
+        QString videoOutput = QStringLiteral("libmpv"); // "null": no drawing, no render context needed
+        QString audioOutput;                             // empty: mpv's choice
+        bool untimed = false; // decode as fast as possible (headless tests only)
+
+        // Defaults, with ZAVORA_MPV_VO and ZAVORA_MPV_AO overriding the outputs.
+        static Options fromEnvironment();
+    };
+
+    // Call once after the application object exists and before the first player is built.
+    static void initializeEngine();
+
+    explicit MpvPlayer(QObject *parent = nullptr);
+    explicit MpvPlayer(const Options &options, QObject *parent = nullptr);
+    ~MpvPlayer() override;
+
+    bool isValid() const { return bool(m_handle); }
+    double position() const { return m_position; }
+    double duration() const { return m_duration; }
+    bool paused() const { return m_paused; }
+    bool loaded() const { return m_loaded; }
+    bool playing() const { return m_loaded && !m_paused; }
+    bool eofReached() const { return m_eofReached; }
+    QVariantList tracks() const { return m_tracks; }
+    double volume() const { return m_volume; }
+
+    // Opens url, replacing what plays. True once the file is loaded; false when it fails, is
+    // stopped or replaced first. With a drawing output, the load waits for a render context.
+    QCoro::Task<bool> open(QString url);
+    // Completes once the core is idle again.
+    QCoro::Task<> stop();
+
+    Q_INVOKABLE void setVolume(double volume); // clamped to 0..100
+    Q_INVOKABLE void seekAbsolute(double seconds);
+    Q_INVOKABLE void seekRelative(double seconds);
+    Q_INVOKABLE void cyclePause();
+    Q_INVOKABLE void setPaused(bool paused);
+    // type: "video", "audio" or "sub"; id: a track id, or "no" / "auto".
+    Q_INVOKABLE void setTrack(const QString &type, const QVariant &id);
+    Q_INVOKABLE void setHwdec(const QString &mode);
+    // Any mpv property; named apart from QObject::setProperty so the two are never confused.
+    Q_INVOKABLE void setEngineProperty(const QString &name, const QVariant &value);
+
+    // For the render resources: they keep the core alive until their context is freed.
+    std::shared_ptr<mpv_handle> handle() const { return m_handle; }
+    bool needsRenderContext() const { return m_needsRenderContext; }
+    bool renderContextReady() const { return m_renderContextReady; }
+    // Told by the video controller whenever a render context appears or goes.
+    void setRenderContextReady(bool ready);
+
+Q_SIGNALS:
+    void positionChanged();
+    void durationChanged();
+    void pausedChanged();
+    void loadedChanged();
+    void playingChanged();
+    void eofReachedChanged();
+    void tracksChanged();
+    void volumeChanged();
+
+    void fileLoaded();
+    // A loaded file ended; eof is true when it played to its end.
+    void completed(bool eof);
+    void error(const QString &message);
+
+private:
+    void drainEvents();
+    void handleEvent(const mpv_event &event);
+    void handlePropertyChange(uint64_t id, const void *data);
+    void handleEndFile(const void *data);
+    void startLoad(const std::shared_ptr<zavora::player::PendingLoad> &load);
+    void settleLoad(int64_t entryId, bool ok);
+    void finishLoad(const std::shared_ptr<zavora::player::PendingLoad> &load, bool ok);
+    void setLoaded(bool loaded);
+    void setPausedState(bool paused);
+    void command(std::initializer_list<QByteArray> args,
+                 std::function<void(int, const mpv_node *)> onReply = {});
+    uint64_t addReply(std::function<void(int, const mpv_node *)> onReply);
+    void reportError(const QString &message);
+
+    std::shared_ptr<mpv_handle> m_handle;
+    bool m_needsRenderContext = true;
+    bool m_renderContextReady = false;
+    std::atomic_bool m_drainPosted = false;
+
+    double m_position = 0;
+    double m_duration = 0;
+    bool m_paused = false;
+    bool m_loaded = false;
+    bool m_idle = true;
+    bool m_eofReached = false;
+    QVariantList m_tracks;
+    double m_volume = 100;
+
+    uint64_t m_nextReply = 1000;
+    std::map<uint64_t, std::function<void(int, const mpv_node *)>> m_replies;
+    std::vector<std::shared_ptr<zavora::player::PendingLoad>> m_loads;
+    std::shared_ptr<zavora::player::PendingLoad> m_queuedLoad;
+    std::map<int64_t, bool> m_earlyOutcomes; // outcomes seen before loadfile's reply named its entry
+    int64_t m_currentEntry = -1;
+    std::vector<std::shared_ptr<zavora::player::OneShot<bool>>> m_idleWaiters;
+    QStringList m_pendingErrors;
+};
