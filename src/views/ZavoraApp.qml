@@ -1,9 +1,127 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Zavora
 
-Window {
-    visible: true
+// Root view: window, theme, language and direction, and the named routes.
+ApplicationWindow {
+    id: app
+
+    objectName: "zavoraApp"
+
+    // The state holder; tests hand in an object with the same properties.
+    property var provider: typeof AppProvider !== "undefined" ? AppProvider : null
+
+    readonly property bool isArabic: !provider || !provider.settings
+                                     || provider.settings.language === "ar"
+
+    readonly property var routes: ({
+        "/home": homeRoute,
+        "/servers": serversRoute,
+        "/settings": settingsRoute,
+        "/favorites": favoritesRoute
+    })
+
+    // Pushes a fresh screen of the named route; false for an unknown route.
+    function navigate(route: string): bool {
+        const screen = routes[route]
+        if (!screen)
+            return false
+        stack.push(screen)
+        return true
+    }
+
+    // Leaves the current pushed route; the start screen itself is never popped.
+    function back(): bool {
+        if (stack.depth <= 1)
+            return false
+        stack.pop()
+        return true
+    }
+
+    title: "Zavora IPTV PRO"
     width: 1280
     height: 720
-    title: "Zavora IPTV PRO"
+    visible: true
+
+    // The toolkit's own texts stay English; the screens choose theirs from the language.
+    locale: Qt.locale(isArabic ? "ar" : "en")
+
+    // The whole tree (and the controls' direction) follows the language at once.
+    LayoutMirroring.enabled: isArabic
+    LayoutMirroring.childrenInherit: true
+
+    font.family: AppTheme.fontFamily
+
+    color: AppTheme.darkTheme.screenBackground
+    Behavior on color {
+        ColorAnimation { duration: AppTheme.darkTheme.changeDuration }
+    }
+
+    Material.theme: Material.Dark
+    Material.primary: AppTheme.darkTheme.primary
+    Material.accent: AppTheme.darkTheme.primary
+    Material.background: AppTheme.darkTheme.background
+    Material.foreground: AppTheme.darkTheme.text
+
+    // For the styles that read the palette instead.
+    palette.window: AppTheme.darkTheme.background
+    palette.windowText: AppTheme.darkTheme.text
+    palette.base: AppTheme.darkTheme.surface
+    palette.text: AppTheme.darkTheme.textOnSurface
+    palette.button: AppTheme.darkTheme.raisedButton.background
+    palette.buttonText: AppTheme.darkTheme.raisedButton.foreground
+    palette.highlight: AppTheme.darkTheme.primary
+    palette.highlightedText: AppTheme.darkTheme.textOnPrimary
+    palette.brightText: AppTheme.darkTheme.text
+    palette.toolTipBase: AppTheme.darkTheme.dialogBackground
+    palette.toolTipText: AppTheme.darkTheme.text
+
+    StackView {
+        id: stack
+
+        objectName: "stack"
+        anchors.fill: parent
+        focus: true
+
+        initialItem: InitialCheck {
+            provider: app.provider
+        }
+
+        onCurrentItemChanged: {
+            if (currentItem)
+                currentItem.forceActiveFocus()
+        }
+
+        // Back keys (Escape, the remote's and the browser's Back) that no screen consumed.
+        Keys.onPressed: event => {
+            if ((event.key === Qt.Key_Escape || event.key === Qt.Key_Back) && !event.isAutoRepeat
+                    && app.back())
+                event.accepted = true
+        }
+    }
+
+    Component {
+        id: homeRoute
+
+        HomeScreen {}
+    }
+
+    Component {
+        id: serversRoute
+
+        ServersScreen {}
+    }
+
+    Component {
+        id: settingsRoute
+
+        SettingsScreen {}
+    }
+
+    Component {
+        id: favoritesRoute
+
+        FavoritesScreen {}
+    }
 }

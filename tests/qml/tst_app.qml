@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Zavora
+import ZavoraTest
+
+TestCase {
+    id: testCase
+
+    name: "ZavoraApp"
+    when: windowShown
+
+    Component {
+        id: providerComponent
+
+        FakeProvider {}
+    }
+
+    Component {
+        id: appComponent
+
+        ZavoraApp {}
+    }
+
+    function makeApp(state) {
+        const provider = createTemporaryObject(providerComponent, testCase, state)
+        const app = createTemporaryObject(appComponent, testCase, { provider: provider })
+        verify(app)
+        waitForRendering(app.contentItem)
+        return { provider: provider, app: app, stack: findChild(app.contentItem, "stack") }
+    }
+
+    function checkDirection(app, rtl) {
+        compare(app.isArabic, rtl)
+        compare(app.locale.name.substring(0, 2), rtl ? "ar" : "en")
+        compare(app.locale.textDirection, rtl ? Qt.RightToLeft : Qt.LeftToRight)
+        // Deep in the tree: the splash's bar (a control) and a plain anchored item.
+        const bar = findChild(app.contentItem, "progressBar")
+        compare(bar.mirrored, rtl)
+        const fill = findChild(app.contentItem, "progressFill")
+        const fillLeft = fill.mapToItem(bar, 0, 0).x
+        if (rtl)
+            fuzzyCompare(fillLeft + fill.width, bar.width, 0.5)
+        else
+            fuzzyCompare(fillLeft, 0, 0.5)
+    }
+
+    function test_direction_data() {
+        return [
+            { tag: "arabic", language: "ar", rtl: true },
+            { tag: "english", language: "en", rtl: false },
+            { tag: "any other value", language: "fr", rtl: false },
+        ]
+    }
+
+    function test_direction(data) {
+        const made = makeApp({ initProgress: 0.4, settings: { language: data.language } })
+        compare(made.app.title, "Zavora IPTV PRO")
+        checkDirection(made.app, data.rtl)
+    }
+
+    function test_directionSwitchesAtRuntime() {
+        const made = makeApp({ initProgress: 0.4, settings: { language: "en" } })
+        checkDirection(made.app, false)
+        made.provider.settings = { language: "ar" }
+        checkDirection(made.app, true)
+        made.provider.settings = { language: "en" }
+        checkDirection(made.app, false)
+    }
+
+    function test_pushedScreensFollowDirection() {
+        const made = makeApp({ isInitialized: true, isReady: true, settings: { language: "en" } })
+        verify(made.app.navigate("/settings"))
+        tryCompare(made.stack, "busy", false)
+        compare(made.stack.currentItem.mirrored, false)
+        made.provider.settings = { language: "ar" }
+        compare(made.stack.currentItem.mirrored, true)
+    }
+
+    function test_routes_data() {
+        return [
+            { tag: "/home", route: "/home", screen: "homeScreen" },
+            { tag: "/servers", route: "/servers", screen: "serversScreen" },
+            { tag: "/settings", route: "/settings", screen: "settingsScreen" },
+            { tag: "/favorites", route: "/favorites", screen: "favoritesScreen" },
+        ]
+    }
+
+    function test_routes(data) {
+        const made = makeApp({ isInitialized: true, isReady: true })
+        const stack = made.stack
+        compare(stack.depth, 1)
+        compare(stack.currentItem.objectName, "initialCheck")
+
+        verify(made.app.navigate(data.route))
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 2)
+        compare(stack.currentItem.objectName, data.screen)
+        verify(stack.currentItem.activeFocus)
+
+        // A second navigation builds a fresh screen.
+        const first = stack.currentItem
+        verify(made.app.navigate(data.route))
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 3)
+        verify(stack.currentItem !== first)
+    }
+
+    function test_unknownRoute() {
+        const made = makeApp({})
+        verify(!made.app.navigate("/nowhere"))
+        compare(made.stack.depth, 1)
+    }
+
+    function test_backKeys_data() {
+        return [
+            { tag: "Escape", key: Qt.Key_Escape },
+            { tag: "Back", key: Qt.Key_Back },
+        ]
+    }
+
+    function test_backKeys(data) {
+        const made = makeApp({ isInitialized: true, isReady: true })
+        const app = made.app
+        const stack = made.stack
+        app.requestActivate()
+        tryVerify(() => app.active)
+
+        verify(app.navigate("/favorites"))
+        tryCompare(stack, "busy", false)
+        keyClick(data.key)
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 1)
+        compare(stack.currentItem.objectName, "initialCheck")
+
+        // On the start screen Back stays put.
+        keyClick(data.key)
+        compare(stack.depth, 1)
+    }
+
+    function test_splashScreenshot() {
+        const made = makeApp({
+            isInitialized: true,
+            initProgress: 0.65,
+            initStatus: "جاري تحميل عينة من المسلسلات...",
+            settings: { language: "ar" }
+        })
+        const dir = TestEnv.value("ZAVORA_SCREENSHOT_DIR")
+        let saved = null
+        verify(made.stack.grabToImage(result => {
+            saved = dir === "" || result.saveToFile(dir + "/splash_ar.png")
+        }))
+        tryVerify(() => saved !== null)
+        verify(saved)
+    }
+}
