@@ -45,7 +45,8 @@ ScreenBackground {
             width: badgeBox.width
             height: badgeBox.height
 
-            // Soft glow: stacked translucent rounded boxes, wider and fainter outwards.
+            // Soft glow: stacked translucent rounded boxes, wider and fainter outwards (the
+            // falloff keeps the outer corners from reading as a box).
             // Drawn with plain rectangles so it looks the same on every scene-graph backend.
             Repeater {
                 model: 18
@@ -53,13 +54,13 @@ ScreenBackground {
                 Rectangle {
                     required property int index
 
-                    readonly property real spread: (index + 1) * 1.5
+                    readonly property real spread: (index + 1) * 2
                     anchors.centerIn: parent
                     width: badgeBox.width + 2 * spread
                     height: badgeBox.height + 2 * spread
-                    radius: badgeBox.radius + spread
+                    radius: badgeBox.radius + spread * 1.5
                     color: AppTheme.darkTheme.accentGreen
-                    opacity: 0.036
+                    opacity: 0.085 * (1 - index / 18)
                 }
             }
 
