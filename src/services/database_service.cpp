@@ -1,11 +1,728 @@
 #include "database_service.h"
 
-// Placeholder; the implementation is being written.
-struct DatabaseService::Connection {};
+#include "api_security.h"
+#include "record_error.h"
+#include "sqlite_db.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLocale>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+// ---- Schema -------------------------------------------------------------------------------
+
+const char *const createServers = R"(CREATE TABLE servers (
+  id TEXT PRIMARY KEY,
+  name TEXT,
+  type TEXT,
+  host TEXT,
+  username TEXT,
+  password TEXT,
+  url TEXT,
+  isActive INTEGER,
+  expirationDate TEXT,
+  maxConnections INTEGER
+))";
+
+const char *const createStreams = R"(CREATE TABLE streams (
+  id TEXT PRIMARY KEY,
+  name TEXT,
+  url TEXT,
+  streamType TEXT,
+  categoryName TEXT,
+  iconUrl TEXT,
+  rating TEXT,
+  isSeries INTEGER,
+  isFavorite INTEGER DEFAULT 0,
+  lastPosition INTEGER DEFAULT 0,
+  totalDuration INTEGER DEFAULT 0
+))";
+
+const char *const createHistory = R"(CREATE TABLE history (
+  id TEXT PRIMARY KEY,
+  streamId TEXT,
+  position INTEGER,
+  duration INTEGER,
+  lastWatched TEXT
+))";
+
+const char *const createFavorites = R"(CREATE TABLE favorites (
+  id TEXT PRIMARY KEY,
+  streamId TEXT,
+  addedAt TEXT
+))";
+
+const char *const createFavoritesIfMissing = R"(CREATE TABLE IF NOT EXISTS favorites (
+  id TEXT PRIMARY KEY,
+  streamId TEXT,
+  addedAt TEXT
+))";
+
+const char *const createSettings = R"(CREATE TABLE settings (
+  key TEXT PRIMARY KEY,
+  value TEXT
+))";
+
+const char *const createIndexes = R"(
+CREATE INDEX idx_streams_type ON streams(streamType);
+CREATE INDEX idx_streams_category ON streams(categoryName);
+CREATE INDEX idx_streams_type_cat ON streams(streamType, categoryName);
+CREATE INDEX idx_history_watched ON history(lastWatched);
+CREATE INDEX idx_history_streamid ON history(streamId);
+CREATE INDEX idx_favorites_streamid ON favorites(streamId);
+)";
+
+const char *const upgradeIndexes = R"(
+CREATE INDEX IF NOT EXISTS idx_streams_type ON streams(streamType);
+CREATE INDEX IF NOT EXISTS idx_streams_category ON streams(categoryName);
+CREATE INDEX IF NOT EXISTS idx_history_watched ON history(lastWatched);
+)";
+
+// Our own additions for speed; every file gets them, whatever its history.
+// Top-rated walks this index backwards instead of sorting a whole type.
+const char *const extraIndexes = R"(
+CREATE INDEX IF NOT EXISTS idx_streams_type_rating ON streams(streamType, CAST(rating AS REAL));
+)";
+
+// ---- Statements ---------------------------------------------------------------------------
+
+const QString insertStream = QStringLiteral(
+    "INSERT OR REPLACE INTO streams (id, name, url, streamType, categoryName, iconUrl, rating, "
+    "isSeries, isFavorite, lastPosition, totalDuration) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString insertStreamIgnore = QStringLiteral(
+    "INSERT OR IGNORE INTO streams (id, name, url, streamType, categoryName, iconUrl, rating, "
+    "isSeries, isFavorite, lastPosition, totalDuration) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+const QString allCategory = QStringLiteral("الكل");
+const QString generalCategory = QStringLiteral("عام");
+
+QString now()
+{
+    // Local time without zone; Qt keeps milliseconds only, so microseconds never appear.
+    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+}
+
+void bindStream(sqlite::Statement &s, const StreamModel &m)
+{
+    s.bind(1, m.id)
+        .bind(2, m.name)
+        .bind(3, m.url)
+        .bind(4, m.streamType)
+        .bind(5, m.categoryName)
+        .bind(6, m.iconUrl)
+        .bind(7, m.rating)
+        .bind(8, qint64(m.isSeries ? 1 : 0))
+        .bind(9, qint64(m.isFavorite ? 1 : 0))
+        .bind(10, m.lastPosition)
+        .bind(11, m.totalDuration);
+}
+
+// Rows come back as maps and go through the records' own conversion, so a value of the
+// wrong kind in the file fails the read instead of being guessed at.
+QList<QVariantMap> readRows(sqlite::Statement &s)
+{
+    QStringList names;
+    for (int i = 0; i < s.columnCount(); ++i)
+        names << s.columnName(i);
+    QList<QVariantMap> rows;
+    while (s.step()) {
+        QVariantMap row;
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names[i], s.column(i));
+        rows << row;
+    }
+    return rows;
+}
+
+StreamList readStreams(sqlite::Statement &s)
+{
+    StreamList out;
+    for (const QVariantMap &row : readRows(s))
+        out << StreamModel::fromMap(row);
+    return out;
+}
+
+qint64 wholeNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return v.toLongLong();
+    case QMetaType::Double:
+        return qint64(v.toDouble()); // truncates
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+QString jsonElementText(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Double:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QStringLiteral("null");
+    }
+}
+
+CategoryCounts orderCategories(CategoryCounts counts, const std::optional<QString> &stored)
+{
+    if (stored && !stored->isEmpty()) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError && doc.isArray()) {
+            CategoryCounts ordered;
+            for (const QJsonValue &element : doc.array()) {
+                const QString name = jsonElementText(element);
+                const auto it = std::find_if(counts.begin(), counts.end(),
+                                             [&](const auto &p) { return p.first == name; });
+                if (it != counts.end()) {
+                    ordered << *it;
+                    counts.erase(it);
+                }
+            }
+            ordered << counts;
+            return ordered;
+        }
+    }
+    // Plain UTF-16 code unit order, not the locale's.
+    std::stable_sort(counts.begin(), counts.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    return counts;
+}
+
+// Creates the file for its owner only before SQLite opens it; the WAL companions take the
+// same mode from it, and are tightened again below in case they already existed.
+void restrictToOwner(const QString &path)
+{
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+        file.close();
+    // umask may have narrowed or (on some systems) not applied the mode: set it explicitly.
+    if (file.exists())
+        file.setPermissions(ownerOnly);
+}
+
+// GCC 12 destroys non-trivial temporaries of a co_await expression twice, so every awaited
+// future or task in this file is a named local first.
+template<typename T>
+QCoro::Task<T> orEmpty(QFuture<T> future)
+{
+    try {
+        co_return co_await future;
+    } catch (...) {
+        co_return T{};
+    }
+}
+
+} // namespace
+
+// ---- Connection ---------------------------------------------------------------------------
+
+struct DatabaseService::Connection {
+    explicit Connection(const QString &path) : db(path) {}
+
+    // Prepared once and kept: the screens repeat the same few reads all the time.
+    sqlite::Statement &statement(const QString &sql)
+    {
+        auto it = cache.find(sql);
+        if (it == cache.end())
+            it = cache.emplace(sql, db.prepare(sql, true)).first;
+        return it->second;
+    }
+
+    sqlite::Database db;
+    std::unordered_map<QString, sqlite::Statement> cache;
+};
+
+namespace {
+
+// A cached statement, reset when the operation is done with it so that it holds no read
+// transaction open between operations.
+class Query {
+public:
+    explicit Query(sqlite::Statement &s) : m_s(s) {}
+    ~Query() { m_s.reset(); }
+    sqlite::Statement *operator->() { return &m_s; }
+    sqlite::Statement &operator*() { return m_s; }
+
+private:
+    sqlite::Statement &m_s;
+};
+
+void createSchema(sqlite::Database &db)
+{
+    for (const char *sql : {createServers, createStreams, createHistory, createFavorites,
+                            createSettings, createIndexes})
+        db.exec(QString::fromUtf8(sql));
+}
+
+void upgradeSchema(sqlite::Database &db)
+{
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS streams"));
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS history"));
+    for (const char *sql : {createStreams, createHistory, createFavoritesIfMissing, upgradeIndexes})
+        db.exec(QString::fromUtf8(sql));
+}
+
+} // namespace
+
+DatabaseService::Connection &DatabaseService::connection()
+{
+    if (m_connection)
+        return *m_connection;
+
+    const QFileInfo info(m_filePath);
+    QDir().mkpath(info.absolutePath());
+    restrictToOwner(m_filePath);
+
+    auto c = std::make_unique<Connection>(m_filePath);
+    sqlite::Database &db = c->db;
+    // WAL with synchronous=NORMAL: a commit is one append without fsync, and a crash of the
+    // program never loses a committed transaction (only a power cut can lose the last ones).
+    db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    db.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    db.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(m_filePath + suffix))
+            QFile::setPermissions(m_filePath + suffix, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    const qint64 version = db.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    if (version < schemaVersion) {
+        sqlite::Transaction tx(db);
+        // A brand-new file reads as version 0 and is created, never upgraded.
+        if (version == 0)
+            createSchema(db);
+        else
+            upgradeSchema(db);
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+        db.exec(QString::fromUtf8(extraIndexes));
+        tx.commit();
+    } else {
+        db.exec(QString::fromUtf8(extraIndexes));
+    }
+
+    m_connection = std::move(c);
+    return *m_connection;
+}
+
+template<typename Job>
+auto DatabaseService::queue(Job job)
+{
+    return QtConcurrent::run(&m_thread, [this, job = std::move(job)]() { return job(connection()); });
+}
+
+// ---- Life cycle ---------------------------------------------------------------------------
+
+DatabaseService *DatabaseService::shared()
+{
+    // Parented to the application so the connection closes cleanly at exit.
+    static QPointer<DatabaseService> instance;
+    if (!instance) {
+        const QString dir = ApiSecurity::current().dataDirectory;
+        QDir().mkpath(dir);
+        instance = new DatabaseService(QDir(dir).filePath(fileName()), QCoreApplication::instance());
+    }
+    return instance;
+}
 
 DatabaseService::DatabaseService(QString filePath, QObject *parent)
     : QObject(parent), m_filePath(std::move(filePath))
 {
+    m_thread.setMaxThreadCount(1);
+    m_thread.setExpiryTimeout(-1); // one thread for the connection's whole life
 }
 
-DatabaseService::~DatabaseService() = default;
+DatabaseService::~DatabaseService()
+{
+    m_thread.waitForDone();
+    m_connection.reset();
+}
+
+QCoro::Task<> DatabaseService::database()
+{
+    auto future = queue([](Connection &) {});
+    co_await future;
+}
+
+// ---- Catalogue ----------------------------------------------------------------------------
+
+QCoro::Task<> DatabaseService::saveStreams(StreamList streams)
+{
+    // One job per chunk: other operations can run between two chunks, and each chunk is
+    // committed before the next is queued.
+    for (qsizetype start = 0; start < streams.size(); start += chunkSize) {
+        StreamList chunk = streams.mid(start, chunkSize);
+        auto future = queue([chunk = std::move(chunk)](Connection &c) {
+            sqlite::Transaction tx(c.db);
+            Query q(c.statement(insertStream));
+            for (const StreamModel &m : chunk) {
+                bindStream(*q, m);
+                q->run();
+            }
+            tx.commit();
+        });
+        co_await future;
+    }
+}
+
+QCoro::Task<> DatabaseService::saveStream(StreamModel stream)
+{
+    auto future = queue([stream = std::move(stream)](Connection &c) {
+        Query q(c.statement(insertStreamIgnore));
+        bindStream(*q, stream);
+        q->run();
+    });
+    co_await future;
+}
+
+QCoro::Task<> DatabaseService::clearAllStreams()
+{
+    auto future = queue([](Connection &c) { Query(c.statement(QStringLiteral("DELETE FROM streams")))->run(); });
+    co_await future;
+}
+
+QCoro::Task<qint64> DatabaseService::countStreamsByType(QString type)
+{
+    auto future = queue([type](Connection &c) -> qint64 {
+        Query q(c.statement(QStringLiteral("SELECT COUNT(*) as cnt FROM streams WHERE streamType = ?")));
+        q->bind(1, type);
+        return q->step() ? wholeNumber(q->column(0)) : 0;
+    });
+    auto task = orEmpty(std::move(future));
+    co_return co_await task;
+}
+
+QCoro::Task<CategoryCounts> DatabaseService::getCategoryCounts(QString type)
+{
+    auto future = queue([type](Connection &c) {
+        CategoryCounts counts;
+        {
+            Query q(c.statement(QStringLiteral(
+                "SELECT categoryName, COUNT(*) as cnt FROM streams WHERE streamType = ? "
+                "GROUP BY categoryName")));
+            q->bind(1, type);
+            while (q->step()) {
+                const QVariant category = q->column(0);
+                const QString name = category.isValid() ? category.toString() : generalCategory;
+                const qint64 count = wholeNumber(q->column(1));
+                const auto it = std::find_if(counts.begin(), counts.end(),
+                                             [&](const auto &p) { return p.first == name; });
+                if (it != counts.end())
+                    it->second = count;
+                else
+                    counts.append({name, count});
+            }
+        }
+        std::optional<QString> stored;
+        {
+            Query q(c.statement(QStringLiteral("SELECT value FROM settings WHERE key = ?")));
+            q->bind(1, QStringLiteral("category_order_") + type);
+            if (q->step())
+                stored = q->column(0).toString();
+        }
+        return orderCategories(std::move(counts), stored);
+    });
+    auto task = orEmpty(std::move(future));
+    co_return co_await task;
+}
+
+QCoro::Task<StreamList> DatabaseService::getStreamsByTypeAndCategory(QString type, QString category,
+                                                                     int limit)
+{
+    auto future = queue([type, category, limit](Connection &c) {
+        if (category == allCategory) {
+            Query q(c.statement(QStringLiteral("SELECT * FROM streams WHERE streamType = ? LIMIT ?")));
+            q->bind(1, type).bind(2, qint64(limit));
+            return readStreams(*q);
+        }
+        Query q(c.statement(
+            QStringLiteral("SELECT * FROM streams WHERE streamType = ? AND categoryName = ?")));
+        q->bind(1, type).bind(2, category);
+        return readStreams(*q);
+    });
+    auto task = orEmpty(std::move(future));
+    co_return co_await task;
+}
+
+QCoro::Task<StreamList> DatabaseService::searchStreams(QString type, QString query)
+{
+    auto future = queue([type, query](Connection &c) {
+        Query q(c.statement(QStringLiteral(
+            "SELECT * FROM streams WHERE streamType = ? AND name LIKE ? LIMIT 500")));
+        q->bind(1, type).bind(2, QStringLiteral("%") + query + QStringLiteral("%"));
+        return readStreams(*q);
+    });
+    auto task = orEmpty(std::move(future));
+    co_return co_await task;
+}
+
+QCoro::Task<StreamList> DatabaseService::getTopRatedStreams(QString type)
+{
+    auto future = queue([type](Connection &c) {
+        Query q(c.statement(QStringLiteral(
+            "SELECT * FROM streams WHERE streamType = ? AND rating IS NOT NULL AND rating != '' "
+            "AND rating != '0' AND CAST(rating AS REAL) >= 6.0 "
+            "ORDER BY CAST(rating AS REAL) DESC LIMIT 30")));
+        q->bind(1, type);
+        return readStreams(*q);
+    });
+    auto task = orEmpty(std::move(future));
+    co_return co_await task;
+}
+
+QCoro::Task<StreamList> DatabaseService::getNewestStreams(QString type)
+{
+    auto future = queue([type](Connection &c) {
+        Query q(c.statement(QStringLiteral(
+            "SELECT * FROM streams WHERE streamType = ? ORDER BY rowid DESC LIMIT 30")));
+        q->bind(1, type);
+        return readStreams(*q);
+    });
+    auto task = orEmpty(std::move(future));
+    co_return co_await task;
+}
+
+// ---- History and favourites ---------------------------------------------------------------
+
+QCoro::Task<StreamList> DatabaseService::getHistory()
+{
+    auto future = queue([](Connection &c) {
+        Query q(c.statement(QStringLiteral(
+            "SELECT streams.* FROM streams INNER JOIN history ON streams.id = history.streamId "
+            "ORDER BY history.lastWatched DESC LIMIT 50")));
+        return readStreams(*q);
+    });
+    auto task = orEmpty(std::move(future));
+    co_return co_await task;
+}
+
+QCoro::Task<> DatabaseService::updateWatchProgress(QString id, qint64 position, qint64 duration)
+{
+    try {
+        auto future = queue([id, position, duration, at = now()](Connection &c) {
+            {
+                Query q(c.statement(QStringLiteral(
+                    "INSERT OR REPLACE INTO history (id, streamId, position, duration, lastWatched) "
+                    "VALUES (?, ?, ?, ?, ?)")));
+                q->bind(1, id).bind(2, id).bind(3, position).bind(4, duration).bind(5, at);
+                q->run();
+            }
+            Query q(c.statement(QStringLiteral(
+                "UPDATE streams SET lastPosition = ?, totalDuration = ? WHERE id = ?")));
+            q->bind(1, position).bind(2, duration).bind(3, id);
+            q->run();
+        });
+        co_await future;
+    } catch (...) {
+        // Progress is saved again every few seconds; a lost save is not worth an error.
+    }
+}
+
+QCoro::Task<QVariantMap> DatabaseService::getWatchProgress(QString id)
+{
+    const auto zeros = [] {
+        return QVariantMap{{QStringLiteral("position"), qint64(0)},
+                           {QStringLiteral("duration"), qint64(0)}};
+    };
+    auto future = queue([id, zeros](Connection &c) {
+        Query q(c.statement(QStringLiteral("SELECT position, duration FROM history WHERE id = ?")));
+        q->bind(1, id);
+        if (!q->step())
+            return zeros();
+        return QVariantMap{{QStringLiteral("position"), wholeNumber(q->column(0))},
+                           {QStringLiteral("duration"), wholeNumber(q->column(1))}};
+    });
+    auto task = orEmpty(std::move(future));
+    QVariantMap result = co_await task;
+    co_return result.isEmpty() ? zeros() : result;
+}
+
+QCoro::Task<> DatabaseService::removeFromHistory(QString id)
+{
+    auto future = queue([id](Connection &c) {
+        Query(c.statement(QStringLiteral("DELETE FROM history WHERE id = ?")))->bind(1, id).run();
+        Query(c.statement(QStringLiteral(
+                  "UPDATE streams SET lastPosition = 0, totalDuration = 0 WHERE id = ?")))
+            ->bind(1, id)
+            .run();
+    });
+    co_await future;
+}
+
+QCoro::Task<> DatabaseService::clearHistory()
+{
+    auto future = queue([](Connection &c) { Query(c.statement(QStringLiteral("DELETE FROM history")))->run(); });
+    co_await future;
+}
+
+QCoro::Task<StreamList> DatabaseService::getFavorites()
+{
+    auto future = queue([](Connection &c) {
+        Query q(c.statement(QStringLiteral(
+            "SELECT streams.* FROM streams INNER JOIN favorites ON streams.id = favorites.streamId "
+            "ORDER BY favorites.addedAt DESC")));
+        return readStreams(*q);
+    });
+    auto task = orEmpty(std::move(future));
+    co_return co_await task;
+}
+
+QCoro::Task<> DatabaseService::addFavorite(QString id)
+{
+    auto future = queue([id, at = now()](Connection &c) {
+        Query(c.statement(QStringLiteral(
+                  "INSERT OR REPLACE INTO favorites (id, streamId, addedAt) VALUES (?, ?, ?)")))
+            ->bind(1, id)
+            .bind(2, id)
+            .bind(3, at)
+            .run();
+        Query(c.statement(QStringLiteral("UPDATE streams SET isFavorite = 1 WHERE id = ?")))
+            ->bind(1, id)
+            .run();
+    });
+    co_await future;
+}
+
+QCoro::Task<> DatabaseService::removeFavorite(QString id)
+{
+    auto future = queue([id](Connection &c) {
+        Query(c.statement(QStringLiteral("DELETE FROM favorites WHERE id = ?")))->bind(1, id).run();
+        Query(c.statement(QStringLiteral("UPDATE streams SET isFavorite = 0 WHERE id = ?")))
+            ->bind(1, id)
+            .run();
+    });
+    co_await future;
+}
+
+// ---- Playlists ----------------------------------------------------------------------------
+
+QCoro::Task<QList<ServerProfile>> DatabaseService::getServers()
+{
+    auto future = queue([](Connection &c) {
+        Query q(c.statement(QStringLiteral("SELECT * FROM servers")));
+        QList<ServerProfile> out;
+        try {
+            for (const QVariantMap &row : readRows(*q))
+                out << ServerProfile::fromMap(row);
+        } catch (const RecordError &e) {
+            throw DatabaseError(QStringLiteral("bad playlist row: %1")
+                                    .arg(QString::fromUtf8(e.what())));
+        }
+        return out;
+    });
+    co_return co_await future;
+}
+
+QCoro::Task<> DatabaseService::saveServer(ServerProfile profile)
+{
+    auto future = queue([map = profile.toMap()](Connection &c) {
+        static const QStringList columns{
+            QStringLiteral("id"),       QStringLiteral("name"),     QStringLiteral("type"),
+            QStringLiteral("host"),     QStringLiteral("username"), QStringLiteral("password"),
+            QStringLiteral("url"),      QStringLiteral("isActive"), QStringLiteral("expirationDate"),
+            QStringLiteral("maxConnections")};
+        Query q(c.statement(QStringLiteral(
+            "INSERT OR REPLACE INTO servers (id, name, type, host, username, password, url, "
+            "isActive, expirationDate, maxConnections) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
+        for (int i = 0; i < columns.size(); ++i)
+            q->bind(i + 1, map.value(columns[i]));
+        q->run();
+    });
+    co_await future;
+}
+
+QCoro::Task<> DatabaseService::setActiveServer(QString id)
+{
+    auto future = queue([id](Connection &c) {
+        // Two plain statements, as the callers expect; no transaction around them.
+        Query(c.statement(QStringLiteral("UPDATE servers SET isActive = 0")))->run();
+        Query(c.statement(QStringLiteral("UPDATE servers SET isActive = 1 WHERE id = ?")))
+            ->bind(1, id)
+            .run();
+    });
+    co_await future;
+}
+
+QCoro::Task<> DatabaseService::deleteServer(QString id)
+{
+    auto future = queue([id](Connection &c) {
+        Query(c.statement(QStringLiteral("DELETE FROM servers WHERE id = ?")))->bind(1, id).run();
+    });
+    co_await future;
+}
+
+// ---- Settings -----------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> DatabaseService::getSetting(QString key)
+{
+    auto future = queue([key](Connection &c) -> std::optional<QString> {
+        Query q(c.statement(QStringLiteral("SELECT value FROM settings WHERE key = ?")));
+        q->bind(1, key);
+        if (!q->step())
+            return std::nullopt;
+        return q->column(0).toString();
+    });
+    co_return co_await future;
+}
+
+QCoro::Task<> DatabaseService::saveSetting(QString key, QString value)
+{
+    auto future = queue([key, value](Connection &c) {
+        Query(c.statement(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)")))
+            ->bind(1, key)
+            .bind(2, value)
+            .run();
+    });
+    co_await future;
+}
+
+QCoro::Task<AppSettings> DatabaseService::loadSettings()
+{
+    auto future = queue([](Connection &c) {
+        Query q(c.statement(QStringLiteral("SELECT key, value FROM settings")));
+        QMap<QString, QString> pairs;
+        while (q->step())
+            pairs.insert(q->column(0).toString(), q->column(1).toString());
+        return pairs;
+    });
+    const QMap<QString, QString> map = co_await future;
+    co_return AppSettings::fromMap(map);
+}
+
+QCoro::Task<> DatabaseService::saveSettings(AppSettings settings)
+{
+    for (const auto &[key, value] : settings.toMap()) {
+        auto task = saveSetting(key, value);
+        co_await task;
+    }
+}

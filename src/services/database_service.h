@@ -93,6 +93,12 @@ public:
 private:
     struct Connection;
 
+    // The open connection; database thread only. Opens, creates or upgrades on first use.
+    Connection &connection();
+    // Queues job(connection) on the database thread; awaiting the future rethrows its failure.
+    template<typename Job>
+    auto queue(Job job);
+
     QString m_filePath;
     QThreadPool m_thread; // exactly one thread: the connection's only user
     std::unique_ptr<Connection> m_connection;

@@ -1,0 +1,781 @@
+#include "api_security.h"
+#include "database_service.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <memory>
+
+namespace {
+
+// QCoro's waitFor never returns when the awaited task throws, so the failure is caught inside
+// a coroutine (proving that it reaches an awaiting coroutine) and rethrown here.
+template<typename T>
+QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T> &out, std::exception_ptr &error)
+{
+    try {
+        out = co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+
+QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr &error)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+
+template<typename T>
+T wait(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    std::exception_ptr error;
+    QCoro::waitFor(settle(std::move(task), out, error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*out);
+}
+
+void wait(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor(settle(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// A second, independent connection to the same file: what the tests inspect and plant
+// goes straight through SQLite, never through the service under test.
+class RawDb {
+public:
+    explicit RawDb(const QString &path)
+    {
+        if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(path));
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~RawDb() { sqlite3_close(m_db); }
+
+    void exec(const QString &sql)
+    {
+        char *error = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(error);
+            sqlite3_free(error);
+            QTest::qFail(qPrintable(text + " in " + sql), __FILE__, __LINE__);
+        }
+    }
+
+    QList<QVariantList> rows(const QString &sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        QList<QVariantList> out;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+            QTest::qFail(sqlite3_errmsg(m_db), __FILE__, __LINE__);
+            return out;
+        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QVariantList row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                switch (sqlite3_column_type(stmt, i)) {
+                case SQLITE_INTEGER:
+                    row << qint64(sqlite3_column_int64(stmt, i));
+                    break;
+                case SQLITE_NULL:
+                    row << QVariant();
+                    break;
+                default:
+                    row << QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+                }
+            }
+            out << row;
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
+    QVariant value(const QString &sql)
+    {
+        const auto r = rows(sql);
+        return r.isEmpty() ? QVariant() : r.first().value(0);
+    }
+
+    QStringList column(const QString &sql)
+    {
+        QStringList out;
+        for (const auto &row : rows(sql))
+            out << row.value(0).toString();
+        return out;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+StreamModel entry(const QString &id, const QString &type = QStringLiteral("live"),
+                  const QString &category = QStringLiteral("News"), const QString &name = {},
+                  const QString &rating = {})
+{
+    StreamModel s;
+    s.id = id;
+    s.name = name.isNull() ? QStringLiteral("Name ") + id : name;
+    s.url = QStringLiteral("http://127.0.0.1/") + id;
+    s.streamType = type;
+    s.categoryName = category;
+    s.rating = rating;
+    s.isSeries = type == QStringLiteral("series");
+    return s;
+}
+
+QStringList idsOf(const StreamList &list)
+{
+    QStringList ids;
+    for (const auto &s : list)
+        ids << s.id;
+    return ids;
+}
+
+QStringList namesOf(const CategoryCounts &counts)
+{
+    QStringList names;
+    for (const auto &[name, count] : counts)
+        names << QStringLiteral("%1=%2").arg(name).arg(count);
+    return names;
+}
+
+const QString all = QStringLiteral("الكل");
+
+int modeOf(const QString &file)
+{
+    struct stat st {};
+    return ::stat(file.toLocal8Bit().constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+using Write = std::function<QCoro::Task<>(DatabaseService &)>;
+using Read = std::function<bool(DatabaseService &)>; // true when the answer is empty
+
+} // namespace
+
+Q_DECLARE_METATYPE(Write)
+Q_DECLARE_METATYPE(Read)
+
+class TestDatabaseService : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DatabaseService> m_db;
+
+    QString path() const { return m_dir->filePath(DatabaseService::fileName()); }
+    DatabaseService &db()
+    {
+        if (!m_db)
+            m_db = std::make_unique<DatabaseService>(path());
+        return *m_db;
+    }
+    RawDb raw() { return RawDb(path()); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup()
+    {
+        m_db.reset();
+        m_dir.reset();
+    }
+
+    void createsTables_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("servers") << "servers"
+                                 << QStringList{"id TEXT", "name TEXT", "type TEXT", "host TEXT",
+                                                "username TEXT", "password TEXT", "url TEXT",
+                                                "isActive INTEGER", "expirationDate TEXT",
+                                                "maxConnections INTEGER"};
+        QTest::newRow("streams") << "streams"
+                                 << QStringList{"id TEXT",        "name TEXT",
+                                                "url TEXT",       "streamType TEXT",
+                                                "categoryName TEXT", "iconUrl TEXT",
+                                                "rating TEXT",    "isSeries INTEGER",
+                                                "isFavorite INTEGER 0", "lastPosition INTEGER 0",
+                                                "totalDuration INTEGER 0"};
+        QTest::newRow("history") << "history"
+                                 << QStringList{"id TEXT", "streamId TEXT", "position INTEGER",
+                                                "duration INTEGER", "lastWatched TEXT"};
+        QTest::newRow("favorites") << "favorites"
+                                   << QStringList{"id TEXT", "streamId TEXT", "addedAt TEXT"};
+        QTest::newRow("settings") << "settings" << QStringList{"key TEXT", "value TEXT"};
+    }
+
+    void createsTables()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, columns);
+        wait(db().database());
+        QStringList got;
+        for (const auto &row : raw().rows("PRAGMA table_info(" + table + ")")) {
+            QString text = row[1].toString() + " " + row[2].toString();
+            if (row[4].isValid())
+                text += " " + row[4].toString();
+            got << text;
+        }
+        QCOMPARE(got, columns);
+        QCOMPARE(raw().value("SELECT name FROM pragma_table_info('" + table + "') WHERE pk = 1")
+                     .toString(),
+                 columns.first().section(' ', 0, 0));
+    }
+
+    void createsIndexesVersionAndPrivateFile_data()
+    {
+        QTest::addColumn<bool>("emptyFileFirst");
+        QTest::newRow("no file") << false;
+        QTest::newRow("empty file (version 0)") << true;
+    }
+
+    void createsIndexesVersionAndPrivateFile()
+    {
+        QFETCH(bool, emptyFileFirst);
+        if (emptyFileFirst) {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        }
+        wait(db().database());
+        wait(db().saveSetting("k", "v")); // makes the WAL file exist as well
+        RawDb r = raw();
+        const QStringList indexes = r.column(
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY rowid");
+        const QStringList six{"idx_streams_type",    "idx_streams_category",
+                              "idx_streams_type_cat", "idx_history_watched",
+                              "idx_history_streamid", "idx_favorites_streamid"};
+        QCOMPARE(indexes.mid(0, 6), six);
+        QCOMPARE(r.value("PRAGMA user_version").toLongLong(), 4);
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            const QString file = path() + suffix;
+            if (!suffix.isEmpty() && !QFile::exists(file))
+                continue;
+            QCOMPARE(modeOf(file), 0600);
+        }
+    }
+
+    void twoEarlyCallersShareOneOpen()
+    {
+        auto first = db().database();
+        auto second = db().countStreamsByType("live");
+        wait(std::move(first));
+        QCOMPARE(int(wait(std::move(second))), 0);
+        QCOMPARE(raw().value("PRAGMA user_version").toLongLong(), 4);
+    }
+
+    void upgradesVersion3_data()
+    {
+        QTest::addColumn<bool>("hadFavorites");
+        QTest::newRow("with favorites") << true;
+        QTest::newRow("without favorites") << false;
+    }
+
+    void upgradesVersion3()
+    {
+        QFETCH(bool, hadFavorites);
+        {
+            RawDb old(path());
+            old.exec("CREATE TABLE servers (id TEXT PRIMARY KEY, name TEXT, type TEXT, host TEXT, "
+                     "username TEXT, password TEXT, url TEXT, isActive INTEGER, "
+                     "expirationDate TEXT, maxConnections INTEGER)");
+            old.exec("CREATE TABLE streams (id TEXT PRIMARY KEY, name TEXT, url TEXT, "
+                     "streamType TEXT, categoryName TEXT)");
+            old.exec("CREATE TABLE history (id TEXT PRIMARY KEY, position INTEGER)");
+            old.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)");
+            old.exec("INSERT INTO servers VALUES ('s1', 'Home', 'm3u', '', '', '', "
+                     "'http://127.0.0.1/a.m3u', 1, '', 2)");
+            old.exec("INSERT INTO streams VALUES ('1', 'Old', 'u', 'live', 'News')");
+            old.exec("INSERT INTO history VALUES ('1', 10)");
+            old.exec("INSERT INTO settings VALUES ('language', 'en')");
+            if (hadFavorites) {
+                old.exec("CREATE TABLE favorites (id TEXT PRIMARY KEY, streamId TEXT, addedAt TEXT)");
+                old.exec("INSERT INTO favorites VALUES ('1', '1', '2024-01-01T10:00:00.000')");
+            }
+            old.exec("PRAGMA user_version = 3");
+        }
+
+        wait(db().database());
+        RawDb r = raw();
+        QCOMPARE(r.value("PRAGMA user_version").toLongLong(), 4);
+        QCOMPARE(r.value("SELECT COUNT(*) FROM streams").toLongLong(), 0);
+        QCOMPARE(r.value("SELECT COUNT(*) FROM history").toLongLong(), 0);
+        QCOMPARE(r.column("SELECT name FROM pragma_table_info('streams')").size(), 11);
+        QCOMPARE(r.column("SELECT name FROM pragma_table_info('history')").size(), 5);
+        QCOMPARE(r.value("SELECT COUNT(*) FROM favorites").toLongLong(), hadFavorites ? 1 : 0);
+        QCOMPARE(r.value("SELECT value FROM settings WHERE key = 'language'").toString(), "en");
+
+        const auto servers = wait(db().getServers());
+        QCOMPARE(servers.size(), 1);
+        QCOMPARE(servers[0].maxConnections.value_or(-1), 2);
+        QVERIFY(servers[0].isActive);
+
+        const QStringList indexes =
+            r.column("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'");
+        for (const char *name : {"idx_streams_type", "idx_streams_category", "idx_history_watched"})
+            QVERIFY2(indexes.contains(name), name);
+        for (const char *name : {"idx_streams_type_cat", "idx_history_streamid", "idx_favorites_streamid"})
+            QVERIFY2(!indexes.contains(name), name);
+
+        // The upgraded file is fully usable.
+        wait(db().saveStreams({entry("7")}));
+        QCOMPARE(idsOf(wait(db().getStreamsByTypeAndCategory("live", all, 10))), QStringList{"7"});
+    }
+
+    void saveStreamsInChunksAndReplaces()
+    {
+        StreamList list;
+        for (int i = 0; i < 1201; ++i)
+            list << entry(QString::number(i), "movie", "Drama");
+        wait(db().saveStreams(list));
+        QCOMPARE((int)wait(db().countStreamsByType("movie")), 1201);
+        QCOMPARE(idsOf(wait(db().getStreamsByTypeAndCategory("movie", all, 2000))), idsOf(list));
+        QCOMPARE(idsOf(wait(db().getNewestStreams("movie"))).first(), "1200");
+
+        // Saving the first three again replaces them: new rowids, new values, newest again.
+        StreamList again = list.mid(0, 3);
+        again[0].name = "Renamed";
+        wait(db().saveStreams(again));
+        QCOMPARE((int)wait(db().countStreamsByType("movie")), 1201);
+        QCOMPARE(idsOf(wait(db().getNewestStreams("movie"))).mid(0, 4),
+                 (QStringList{"2", "1", "0", "1200"}));
+        QCOMPARE(raw().value("SELECT name FROM streams WHERE id = '0'").toString(), "Renamed");
+        QCOMPARE(wait(db().getNewestStreams("movie")).size(), 30);
+    }
+
+    void storesRecordsFaithfully()
+    {
+        StreamModel s = entry("42", "series", "Kids", "مسلسل Ω", "7.5");
+        s.isFavorite = true;
+        s.lastPosition = 90;
+        s.totalDuration = 3600;
+        s.iconUrl = QString(); // null text goes in as '' and never as NULL
+        wait(db().saveStreams({s}));
+        QCOMPARE(wait(db().getStreamsByTypeAndCategory("series", "Kids", 0)), StreamList{s});
+        QCOMPARE(raw().value("SELECT typeof(iconUrl) FROM streams").toString(), "text");
+    }
+
+    void saveStreamIgnoresExisting()
+    {
+        wait(db().saveStreams({entry("1", "live", "News", "First")}));
+        wait(db().saveStream(entry("1", "live", "Sports", "Second")));
+        wait(db().saveStream(entry("2", "live", "Sports", "Other")));
+        const auto rows = wait(db().getStreamsByTypeAndCategory("live", all, 10));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].name, "First");
+        QCOMPARE(rows[0].categoryName, "News");
+        QCOMPARE(idsOf(wait(db().getNewestStreams("live"))), (QStringList{"2", "1"}));
+    }
+
+    void clearsAndCounts()
+    {
+        wait(db().saveStreams({entry("1"), entry("2"), entry("3", "movie")}));
+        QCOMPARE((int)wait(db().countStreamsByType("live")), 2);
+        QCOMPARE((int)wait(db().countStreamsByType("series")), 0);
+        wait(db().clearAllStreams());
+        QCOMPARE((int)wait(db().countStreamsByType("live")), 0);
+    }
+
+    void streamsByCategory()
+    {
+        wait(db().saveStreams({entry("1", "live", "News"), entry("2", "live", "Kids"),
+                               entry("3", "movie", "News"), entry("4", "live", "News")}));
+        QCOMPARE(idsOf(wait(db().getStreamsByTypeAndCategory("live", "News", 1))),
+                 (QStringList{"1", "4"})); // the limit is for "all" only
+        QCOMPARE(idsOf(wait(db().getStreamsByTypeAndCategory("live", all, 2))),
+                 (QStringList{"1", "2"}));
+    }
+
+    void categoryCounts_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("categories"); // one entry each; "<null>" stores NULL
+        QTest::addColumn<QVariant>("storedOrder");   // invalid: no setting
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList three{"News", "Kids", "Sports", "Sports", "News", "News"};
+        QTest::newRow("stored order first, rest in name order")
+            << "live" << three << QVariant(R"(["Sports", "News"])")
+            << QStringList{"Sports=2", "News=3", "Kids=1"};
+        QTest::newRow("no stored order: code unit order")
+            << "live" << QStringList{"b", "عربي", "B", "a"} << QVariant()
+            << QStringList{"B=1", "a=1", "b=1", "عربي=1"};
+        QTest::newRow("invalid JSON falls back to sorted")
+            << "live" << three << QVariant("[\"Sports\", ") << QStringList{"Kids=1", "News=3", "Sports=2"};
+        QTest::newRow("JSON that is not an array falls back to sorted")
+            << "live" << three << QVariant(R"({"Sports": 1})")
+            << QStringList{"Kids=1", "News=3", "Sports=2"};
+        QTest::newRow("empty stored order falls back to sorted")
+            << "live" << three << QVariant("") << QStringList{"Kids=1", "News=3", "Sports=2"};
+        QTest::newRow("named category without entries is ignored")
+            << "movie" << QStringList{"Drama", "Action"} << QVariant(R"(["Horror", "Drama"])")
+            << QStringList{"Drama=1", "Action=1"};
+        QTest::newRow("elements converted to text")
+            << "live" << QStringList{"x", "2024", "true"} << QVariant(R"([true, 2024])")
+            << QStringList{"true=1", "2024=1", "x=1"};
+        QTest::newRow("NULL category counts as general")
+            << "live" << QStringList{"<null>", "<null>", "News"} << QVariant()
+            << QStringList{"News=1", "عام=2"};
+        QTest::newRow("other types are not counted")
+            << "series" << QStringList{} << QVariant(R"(["News"])") << QStringList{};
+    }
+
+    void categoryCounts()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, categories);
+        QFETCH(QVariant, storedOrder);
+        QFETCH(QStringList, expected);
+
+        StreamList list;
+        for (int i = 0; i < categories.size(); ++i)
+            list << entry(QString::number(i), type, categories[i]);
+        list << entry("other", type == "live" ? "movie" : "live", "Elsewhere");
+        wait(db().saveStreams(list));
+        raw().exec("UPDATE streams SET categoryName = NULL WHERE categoryName = '<null>'");
+        if (storedOrder.isValid())
+            wait(db().saveSetting("category_order_" + type, storedOrder.toString()));
+
+        QCOMPARE(namesOf(wait(db().getCategoryCounts(type))), expected);
+    }
+
+    void topRated()
+    {
+        const QStringList ratings{"0", "", "5.9", "6", "10", "9.5", "abc", "6.5", "7"};
+        StreamList list;
+        for (int i = 0; i < ratings.size(); ++i)
+            list << entry("m" + QString::number(i), "movie", "Drama", {}, ratings[i]);
+        list << entry("live10", "live", "News", {}, "10");
+        for (int i = 0; i < 40; ++i)
+            list << entry("s" + QString::number(i), "series", "Drama", {}, "8");
+        wait(db().saveStreams(list));
+        raw().exec("INSERT INTO streams (id, streamType, rating) VALUES ('nul', 'movie', NULL)");
+
+        QCOMPARE(idsOf(wait(db().getTopRatedStreams("movie"))),
+                 (QStringList{"m4", "m5", "m8", "m7", "m3"}));
+        QCOMPARE(wait(db().getTopRatedStreams("series")).size(), 30);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("ASCII ignores case") << "NEWS" << QStringList{"1", "2"};
+        QTest::newRow("non-ASCII keeps case") << "Ä" << QStringList{};
+        QTest::newRow("non-ASCII exact") << "ä" << QStringList{"5"};
+        QTest::newRow("Arabic") << "الجزيرة" << QStringList{"3"};
+        QTest::newRow("percent is a wildcard") << "n%24" << QStringList{"2"};
+        QTest::newRow("underscore is a wildcard") << "Sp_rt" << QStringList{"4"};
+        QTest::newRow("other types left out") << "Movie" << QStringList{};
+        QTest::newRow("no match") << "zzz" << QStringList{};
+        QTest::newRow("quote is plain text") << "O'Hara" << QStringList{"6"};
+    }
+
+    void search()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        wait(db().saveStreams({entry("1", "live", "News", "World news"),
+                               entry("2", "live", "News", "News 24"),
+                               entry("3", "live", "News", "قناة الجزيرة"),
+                               entry("4", "live", "Sports", "Sport 1"),
+                               entry("5", "live", "Kids", "Kanal ä"),
+                               entry("6", "live", "Kids", "O'Hara TV"),
+                               entry("7", "movie", "Drama", "Movie news")}));
+        QCOMPARE(idsOf(wait(db().searchStreams("live", query))), expected);
+    }
+
+    void searchStopsAt500InStorageOrder()
+    {
+        StreamList list;
+        for (int i = 0; i < 620; ++i)
+            list << entry(QString::number(i), "movie", "Drama", QStringLiteral("Film %1").arg(620 - i));
+        wait(db().saveStreams(list));
+        QCOMPARE(idsOf(wait(db().searchStreams("movie", "film"))), idsOf(list.mid(0, 500)));
+    }
+
+    void history()
+    {
+        wait(db().saveStreams({entry("a"), entry("b"), entry("c")}));
+        wait(db().updateWatchProgress("a", 10, 100));
+        QTest::qWait(3);
+        wait(db().updateWatchProgress("orphan", 5, 50));
+        QTest::qWait(3);
+        wait(db().updateWatchProgress("b", 20, 200));
+
+        QCOMPARE(idsOf(wait(db().getHistory())), (QStringList{"b", "a"}));
+        const auto rows = wait(db().getStreamsByTypeAndCategory("live", all, 10));
+        QCOMPARE(rows[0].lastPosition, 10);
+        QCOMPARE(rows[0].totalDuration, 100);
+        const QVariantMap orphan = wait(db().getWatchProgress("orphan"));
+        QCOMPARE(orphan.value("position").toLongLong(), 5);
+        QCOMPARE(orphan.value("duration").toLongLong(), 50);
+        const QString watched = raw().value("SELECT lastWatched FROM history WHERE id = 'a'").toString();
+        QVERIFY2(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?$)")
+                     .match(watched)
+                     .hasMatch(),
+                 qPrintable(watched));
+
+        wait(db().removeFromHistory("a"));
+        QCOMPARE(idsOf(wait(db().getHistory())), QStringList{"b"});
+        QCOMPARE(wait(db().getStreamsByTypeAndCategory("live", all, 10))[0].lastPosition, 0);
+        QCOMPARE(wait(db().getWatchProgress("a")).value("position").toLongLong(), 0);
+
+        wait(db().clearHistory());
+        QVERIFY(wait(db().getHistory()).isEmpty());
+    }
+
+    void historyLimitAndNulls()
+    {
+        StreamList list;
+        for (int i = 0; i < 60; ++i)
+            list << entry(QString::number(i));
+        wait(db().saveStreams(list));
+        RawDb r = raw();
+        for (int i = 0; i < 60; ++i)
+            r.exec(QStringLiteral("INSERT INTO history VALUES ('%1', '%1', NULL, NULL, "
+                                  "'2024-05-01T21:15:%2.250')")
+                       .arg(i)
+                       .arg(i, 2, 10, QChar('0')));
+        const QStringList ids = idsOf(wait(db().getHistory()));
+        QCOMPARE(ids.size(), 50);
+        QCOMPARE(ids.first(), "59");
+        QCOMPARE(ids.last(), "10");
+        const QVariantMap progress = wait(db().getWatchProgress("3"));
+        QCOMPARE(progress.value("position"), QVariant(qint64(0)));
+        QCOMPARE(progress.value("duration"), QVariant(qint64(0)));
+    }
+
+    void favorites()
+    {
+        wait(db().saveStreams({entry("a"), entry("b"), entry("c")}));
+        wait(db().addFavorite("a"));
+        QTest::qWait(3);
+        wait(db().addFavorite("gone"));
+        QTest::qWait(3);
+        wait(db().addFavorite("b"));
+        const StreamList favs = wait(db().getFavorites());
+        QCOMPARE(idsOf(favs), (QStringList{"b", "a"}));
+        QVERIFY(favs[0].isFavorite);
+
+        wait(db().removeFavorite("b"));
+        QCOMPARE(idsOf(wait(db().getFavorites())), QStringList{"a"});
+        QVERIFY(!wait(db().getStreamsByTypeAndCategory("live", all, 10))[1].isFavorite);
+        QCOMPARE(raw().value("SELECT COUNT(*) FROM favorites").toLongLong(), 2);
+    }
+
+    void servers()
+    {
+        ServerProfile one;
+        one.id = "1700000000000";
+        one.name = "Home";
+        one.host = "http://127.0.0.1:8080";
+        one.username = "user";
+        one.password = "p&ss#/";
+        ServerProfile two = one;
+        two.id = "server_9";
+        two.type = "m3u";
+        two.maxConnections = 3;
+        two.expirationDate = "1735689600";
+        wait(db().saveServer(one));
+        wait(db().saveServer(two));
+
+        auto stored = wait(db().getServers());
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].maxConnections.value_or(-1), 1); // an absent value is written as 1
+        QCOMPARE(stored[0].expirationDate.value_or("absent"), QString(""));
+        QCOMPARE(stored[0].password, one.password);
+        QCOMPARE(stored[1], two);
+
+        wait(db().setActiveServer("server_9"));
+        stored = wait(db().getServers());
+        QVERIFY(!stored[0].isActive);
+        QVERIFY(stored[1].isActive);
+
+        wait(db().setActiveServer("missing"));
+        for (const auto &p : wait(db().getServers()))
+            QVERIFY(!p.isActive);
+
+        wait(db().deleteServer("1700000000000"));
+        QCOMPARE(wait(db().getServers()).size(), 1);
+    }
+
+    void settings()
+    {
+        QCOMPARE(wait(db().loadSettings()), AppSettings::fromMap({}));
+        QVERIFY(!wait(db().getSetting("device_id")).has_value());
+
+        AppSettings s;
+        s.language = "en";
+        s.autoPlay = true;
+        s.subtitleSize = 18.5;
+        s.defaultVolume = 0.25;
+        s.hiddenLiveCategories = {"Adult", "Radio"};
+        s.parentalPin = "1234";
+        wait(db().saveSettings(s));
+        wait(db().saveSetting("device_id", "02:AB:CD:EF:01:23"));
+        wait(db().saveSetting("movies_complete", "true"));
+
+        QCOMPARE(wait(db().loadSettings()), s);
+        QCOMPARE(wait(db().getSetting("device_id")).value_or(""), QString("02:AB:CD:EF:01:23"));
+        QCOMPARE(raw().value("SELECT value FROM settings WHERE key = 'autoPlay'").toString(), "true");
+        QCOMPARE(raw().value("SELECT COUNT(*) FROM settings").toLongLong(), 24);
+    }
+
+    void writeFailureReachesCaller_data()
+    {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QString>("sqlPart");
+        QTest::newRow("saveStreams") << Write([](DatabaseService &d) {
+            return d.saveStreams({entry("1")});
+        }) << "INSERT OR REPLACE INTO streams";
+        QTest::newRow("saveStream") << Write([](DatabaseService &d) {
+            return d.saveStream(entry("1"));
+        }) << "INSERT OR IGNORE INTO streams";
+        QTest::newRow("saveServer") << Write([](DatabaseService &d) {
+            ServerProfile p;
+            p.id = "1";
+            return d.saveServer(p);
+        }) << "INTO servers";
+        QTest::newRow("saveSetting") << Write([](DatabaseService &d) {
+            return d.saveSetting("k", "v");
+        }) << "INTO settings";
+        QTest::newRow("saveSettings") << Write([](DatabaseService &d) {
+            return d.saveSettings(AppSettings{});
+        }) << "INTO settings";
+        QTest::newRow("addFavorite") << Write([](DatabaseService &d) {
+            return d.addFavorite("1");
+        }) << "INTO favorites";
+        QTest::newRow("clearHistory") << Write([](DatabaseService &d) {
+            return d.clearHistory();
+        }) << "DELETE FROM history";
+    }
+
+    void writeFailureReachesCaller()
+    {
+        QFETCH(Write, write);
+        QFETCH(QString, sqlPart);
+        wait(db().database());
+        RawDb r = raw();
+        for (const char *table : {"streams", "servers", "settings", "favorites"})
+            r.exec(QStringLiteral("CREATE TRIGGER no_%1 BEFORE INSERT ON %1 "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                       .arg(table));
+        r.exec("CREATE TRIGGER no_delete BEFORE DELETE ON history BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        r.exec("INSERT INTO history VALUES ('x', 'x', 1, 1, '')");
+
+        QString message;
+        try {
+            wait(write(db()));
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains("refused"), qPrintable(message));
+        QVERIFY2(message.contains(sqlPart), qPrintable(message));
+    }
+
+    void failedChunkRollsBackAndStops()
+    {
+        wait(db().database());
+        raw().exec("CREATE TRIGGER no_bad BEFORE INSERT ON streams WHEN NEW.id = 'bad' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        StreamList list;
+        for (int i = 0; i < 1300; ++i)
+            list << entry(i == 700 ? QStringLiteral("bad") : QString::number(i));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, wait(db().saveStreams(list)));
+        QCOMPARE((int)wait(db().countStreamsByType("live")), 500);
+    }
+
+    void watchProgressSwallowsFailure()
+    {
+        wait(db().database());
+        raw().exec("CREATE TRIGGER no_h BEFORE INSERT ON history BEGIN SELECT RAISE(ABORT, 'x'); END");
+        wait(db().updateWatchProgress("a", 1, 2)); // must not throw
+        QCOMPARE(wait(db().getWatchProgress("a")).value("position").toLongLong(), 0);
+    }
+
+    void corruptRowEmptiesNeverFailReads_data()
+    {
+        QTest::addColumn<Read>("read");
+        QTest::newRow("all") << Read([](DatabaseService &d) {
+            return wait(d.getStreamsByTypeAndCategory("live", all, 10)).isEmpty();
+        });
+        QTest::newRow("category") << Read([](DatabaseService &d) {
+            return wait(d.getStreamsByTypeAndCategory("live", "News", 0)).isEmpty();
+        });
+        QTest::newRow("search") << Read([](DatabaseService &d) {
+            return wait(d.searchStreams("live", "Name")).isEmpty();
+        });
+        QTest::newRow("top rated") << Read([](DatabaseService &d) {
+            return wait(d.getTopRatedStreams("live")).isEmpty();
+        });
+        QTest::newRow("newest") << Read([](DatabaseService &d) {
+            return wait(d.getNewestStreams("live")).isEmpty();
+        });
+        QTest::newRow("history") << Read([](DatabaseService &d) {
+            return wait(d.getHistory()).isEmpty();
+        });
+        QTest::newRow("favorites") << Read([](DatabaseService &d) {
+            return wait(d.getFavorites()).isEmpty();
+        });
+    }
+
+    void corruptRowEmptiesNeverFailReads()
+    {
+        QFETCH(Read, read);
+        wait(db().saveStreams({entry("good", "live", "News", {}, "8"),
+                               entry("bad", "live", "News", {}, "9")}));
+        wait(db().updateWatchProgress("good", 1, 2));
+        wait(db().updateWatchProgress("bad", 1, 2));
+        wait(db().addFavorite("good"));
+        wait(db().addFavorite("bad"));
+        QVERIFY(!read(db()));
+        // A blob where text belongs: the record's conversion refuses it.
+        raw().exec("UPDATE streams SET iconUrl = X'00FF' WHERE id = 'bad'");
+        QVERIFY(read(db()));
+    }
+
+    void corruptServerRowThrows()
+    {
+        wait(db().database());
+        raw().exec("INSERT INTO servers (id, name) VALUES ('1', X'00')");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, wait(db().getServers()));
+    }
+
+    void sharedLivesInDataFolder()
+    {
+        const QString dir = m_dir->filePath("data/nested");
+        qputenv("ZAVORA_DATA_DIR", dir.toUtf8());
+        ApiSecurity::reload();
+        DatabaseService *shared = DatabaseService::shared();
+        QCOMPARE(shared, DatabaseService::shared());
+        QCOMPARE(shared->filePath(), dir + "/zavora_v4.db");
+        wait(shared->database());
+        QCOMPARE(modeOf(shared->filePath()), 0600);
+        delete shared; // closes the file before the folder goes away
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseService)
+#include "test_database_service.moc"
