@@ -94,8 +94,10 @@ CREATE INDEX IF NOT EXISTS idx_history_watched ON history(lastWatched);
 
 // Our own additions for speed; every file gets them, whatever its history.
 // Top-rated walks this index backwards instead of sorting a whole type.
+// Search reads names from this index alone and touches the table only for the matches.
 const char *const extraIndexes = R"(
 CREATE INDEX IF NOT EXISTS idx_streams_type_rating ON streams(streamType, CAST(rating AS REAL));
+CREATE INDEX IF NOT EXISTS idx_streams_type_name ON streams(streamType, name);
 )";
 
 // ---- Statements ---------------------------------------------------------------------------
@@ -311,6 +313,10 @@ DatabaseService::Connection &DatabaseService::connection()
     db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     db.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     db.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    // Reads scan index pages in place instead of copying them into the page cache.
+    db.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    // Fewer, larger checkpoints while a catalogue is being written (each one syncs).
+    db.exec(QStringLiteral("PRAGMA wal_autocheckpoint=8192"));
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFile::exists(m_filePath + suffix))
             QFile::setPermissions(m_filePath + suffix, QFile::ReadOwner | QFile::WriteOwner);
@@ -477,8 +483,13 @@ QCoro::Task<StreamList> DatabaseService::getStreamsByTypeAndCategory(QString typ
 QCoro::Task<StreamList> DatabaseService::searchStreams(QString type, QString query)
 {
     auto future = queue([type, query](Connection &c) {
+        // The same rows as "... WHERE streamType = ? AND name LIKE ? LIMIT 500" in storage
+        // order, but the names are matched on the (streamType, name) index, so a search that
+        // finds little never walks the table itself.
         Query q(c.statement(QStringLiteral(
-            "SELECT * FROM streams WHERE streamType = ? AND name LIKE ? LIMIT 500")));
+            "SELECT * FROM streams WHERE rowid IN (SELECT rowid FROM streams "
+            "INDEXED BY idx_streams_type_name WHERE streamType = ? AND name LIKE ?) "
+            "ORDER BY rowid LIMIT 500")));
         q->bind(1, type).bind(2, QStringLiteral("%") + query + QStringLiteral("%"));
         return readStreams(*q);
     });
