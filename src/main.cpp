@@ -1,15 +1,77 @@
+#include "app_provider.h"
+#include "api_security.h"
+#include "fonts.h"
+#include "mpv_player.h"
+#include "window_control.h"
+
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+#include <sqlite3.h>
 
 Q_IMPORT_QML_PLUGIN(ZavoraPlugin)
 
+namespace {
+
+// Loads the SQLite library once and proves it works before anything depends on it.
+bool initializeSqlite()
+{
+    if (sqlite3_initialize() != SQLITE_OK)
+        return false;
+    sqlite3 *probe = nullptr;
+    const bool ok = sqlite3_open(":memory:", &probe) == SQLITE_OK;
+    sqlite3_close(probe);
+    return ok;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // mpv draws through OpenGL; another scene-graph backend would show no video.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Zavora/views/ZavoraApp.qml")));
-    if (engine.rootObjects().isEmpty())
+    QGuiApplication::setApplicationName(QStringLiteral("zavora"));
+    QGuiApplication::setOrganizationName(QStringLiteral("zavora"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zavora IPTV PRO"));
+
+    QCommandLineParser args;
+    args.addHelpOption();
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                                     QStringLiteral("Folder that holds the player's database."),
+                                     QStringLiteral("folder"));
+    args.addOption(dataDir);
+    args.process(app);
+    if (args.isSet(dataDir))
+        ApiSecurity::setDataDirectoryOverride(args.value(dataDir));
+
+    MpvPlayer::initializeEngine();
+    if (!initializeSqlite()) {
+        qCritical("SQLite could not be initialised");
         return 1;
-    return app.exec();
+    }
+    registerFonts();
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    int code = 0;
+    {
+        QQmlApplicationEngine engine;
+        // The module's qmldir sits at qrc:/Zavora; without this path its QML singletons
+        // (the theme) are not found.
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        // The holder is created by the first QML read of AppProvider.
+        engine.load(QUrl(QStringLiteral("qrc:/Zavora/views/ZavoraApp.qml")));
+        if (engine.rootObjects().isEmpty())
+            return 1;
+        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first())) {
+            WindowControl::instance()->attach(window);
+            AppProvider::instance()->watchWindow(window);
+        }
+        code = app.exec();
+    }
+    AppProvider::destroyInstance();
+    return code;
 }

@@ -1,0 +1,314 @@
+#include "app_provider.h"
+
+#include <QGuiApplication>
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QWindow>
+#include <algorithm>
+
+namespace {
+
+AppProvider *g_instance = nullptr;
+
+// Starts a task nobody waits for; the coroutine keeps itself alive until it ends.
+void startDetached(QCoro::Task<> &&task)
+{
+    Q_UNUSED(task);
+}
+
+} // namespace
+
+AppProvider::AppProvider() : AppProvider(DatabaseService::shared(), true) {}
+
+AppProvider::AppProvider(DatabaseService *database, bool startInit)
+    : m_db(database)
+    , m_streams(std::make_unique<StreamListModel>())
+    , m_filteredStreams(std::make_unique<StreamListModel>())
+    , m_categories(std::make_unique<CategoryListModel>())
+    , m_history(std::make_unique<StreamListModel>())
+    , m_favorites(std::make_unique<StreamListModel>())
+    , m_servers(std::make_unique<ServerListModel>())
+    , m_featuredMovies(std::make_unique<StreamListModel>())
+    , m_dashboardLive(std::make_unique<StreamListModel>())
+    , m_dashboardMovies(std::make_unique<StreamListModel>())
+    , m_trendingMovies(std::make_unique<StreamListModel>())
+    , m_trendingSeries(std::make_unique<StreamListModel>())
+    , m_netflixLatest(std::make_unique<StreamListModel>())
+    , m_disneyLatest(std::make_unique<StreamListModel>())
+    , m_amazonPrimeLatest(std::make_unique<StreamListModel>())
+    , m_shahidLatest(std::make_unique<StreamListModel>())
+    , m_localTrendingMovies(std::make_unique<StreamListModel>())
+    , m_localTrendingSeries(std::make_unique<StreamListModel>())
+    , m_topRatedMovies(std::make_unique<StreamListModel>())
+    , m_topRatedSeries(std::make_unique<StreamListModel>())
+    , m_selectedCategory(allCategory())
+{
+    rebuildCategories();
+    watchLifecycle();
+    m_player = std::make_unique<MpvPlayer>();
+    m_controller = std::make_unique<VideoController>(m_player.get(), true);
+    if (startInit)
+        startDetached(_init());
+}
+
+AppProvider::~AppProvider()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+AppProvider *AppProvider::create(QQmlEngine *, QJSEngine *)
+{
+    AppProvider *p = instance();
+    // The holder outlives every engine that reads it; main() deletes it.
+    QJSEngine::setObjectOwnership(p, QJSEngine::CppOwnership);
+    return p;
+}
+
+AppProvider *AppProvider::instance()
+{
+    if (!g_instance)
+        g_instance = new AppProvider();
+    return g_instance;
+}
+
+void AppProvider::destroyInstance()
+{
+    if (!g_instance)
+        return;
+    AppProvider *p = g_instance;
+    QCoro::waitFor(p->dispose());
+    delete p;
+}
+
+void AppProvider::watchLifecycle()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    m_listening = true;
+    connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (!m_listening)
+            return;
+        switch (s) {
+        case Qt::ApplicationSuspended:
+        case Qt::ApplicationHidden:
+            didChangeAppLifecycleState(AppLifecycleState::paused);
+            break;
+        case Qt::ApplicationInactive:
+            didChangeAppLifecycleState(AppLifecycleState::inactive);
+            break;
+        case Qt::ApplicationActive:
+            didChangeAppLifecycleState(AppLifecycleState::resumed);
+            break;
+        }
+    });
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_listening)
+            didChangeAppLifecycleState(AppLifecycleState::detached);
+    });
+}
+
+void AppProvider::watchWindow(QWindow *window)
+{
+    connect(window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility v) {
+        if (m_listening && (v == QWindow::Minimized || v == QWindow::Hidden))
+            didChangeAppLifecycleState(AppLifecycleState::paused);
+    });
+}
+
+void AppProvider::didChangeAppLifecycleState(AppLifecycleState state)
+{
+    if (state != AppLifecycleState::paused && state != AppLifecycleState::detached)
+        return;
+    // The user-data upload on pause/quit hooks in here once the sync service exists.
+}
+
+QCoro::Task<> AppProvider::dispose()
+{
+    if (m_disposed)
+        co_return;
+    m_disposed = true;
+    m_listening = false;
+    if (m_progressTimer)
+        m_progressTimer->stop();
+    if (m_playlistSyncTimer)
+        m_playlistSyncTimer->stop();
+    QPointer<AppProvider> self(this);
+    auto stopping = m_player->stop();
+    co_await stopping;
+    if (!self)
+        co_return;
+    // The controller goes first: it holds the render side of the engine.
+    m_controller.reset();
+    m_player.reset();
+    disconnect(this, &AppProvider::changed, nullptr, nullptr);
+}
+
+QVariant AppProvider::activeServerValue() const
+{
+    return m_activeServer ? QVariant::fromValue(*m_activeServer) : QVariant();
+}
+
+QVariant AppProvider::currentStreamValue() const
+{
+    return m_currentStream ? QVariant::fromValue(*m_currentStream) : QVariant();
+}
+
+void AppProvider::setCategoryCounts(const CategoryCounts &counts)
+{
+    m_categoryCounts = counts;
+    rebuildCategories();
+}
+
+void AppProvider::rebuildCategories()
+{
+    // "الكل" first, counting every entry of the type, then the categories in display order.
+    QList<CategoryRow> rows;
+    rows.reserve(m_categoryCounts.size() + 1);
+    qint64 total = 0;
+    for (const auto &[name, count] : m_categoryCounts)
+        total += count;
+    rows.append({allCategory(), total});
+    for (const auto &[name, count] : m_categoryCounts)
+        rows.append({name, count});
+    m_categories->replace(rows);
+}
+
+void AppProvider::setFilteredStreams(const StreamList &rows)
+{
+    m_filteredStreams->replace(rows);
+}
+
+QCoro::Task<> AppProvider::updateSettings(AppSettings newSettings)
+{
+    m_settings = newSettings;
+    // A failed save escapes to the caller (the settings screen) before anything is notified.
+    auto saving = m_db->saveSettings(m_settings);
+    co_await saving;
+    m_typeCache.clear();
+    notify();
+    // Reloading the current type re-applies hidden categories and the live sort order once
+    // catalogue loading exists.
+}
+
+void AppProvider::_applySortMode()
+{
+    if (m_currentType != QLatin1String("live"))
+        return;
+    const QString &mode = m_settings.liveSortMode;
+    QString StreamModel::*key = nullptr;
+    if (mode == QLatin1String("alphabetical"))
+        key = &StreamModel::name;
+    else if (mode == QLatin1String("category"))
+        key = &StreamModel::categoryName;
+    else
+        return;
+    StreamList rows = m_filteredStreams->rows();
+    // Plain UTF-16 code order: upper case before lower case, no locale rules.
+    std::sort(rows.begin(), rows.end(), [key](const StreamModel &a, const StreamModel &b) {
+        return QString::compare(a.*key, b.*key, Qt::CaseSensitive) < 0;
+    });
+    setFilteredStreams(rows);
+}
+
+QStringList AppProvider::_getHiddenCategories(const QString &type) const
+{
+    if (type == QLatin1String("live"))
+        return m_settings.hiddenLiveCategories;
+    if (type == QLatin1String("movie"))
+        return m_settings.hiddenMovieCategories;
+    if (type == QLatin1String("series"))
+        return m_settings.hiddenSeriesCategories;
+    return {};
+}
+
+void AppProvider::_applyHiddenFilter(const QString &type)
+{
+    const QStringList hidden = _getHiddenCategories(type);
+    if (hidden.isEmpty())
+        return;
+    const QSet<QString> hiddenSet(hidden.begin(), hidden.end());
+    m_categoryCounts.removeIf([&](const auto &entry) { return hiddenSet.contains(entry.first); });
+    rebuildCategories();
+}
+
+QCoro::Task<> AppProvider::filterByCategory(QString category)
+{
+    QPointer<AppProvider> self(this);
+    m_selectedCategory = category;
+    notify();
+
+    const QString key = m_currentType + QLatin1Char('_') + category;
+    if (const auto it = m_typeCache.constFind(key); it != m_typeCache.cend()) {
+        setFilteredStreams(*it);
+        _applySortMode();
+        notify();
+        co_return;
+    }
+    const QString type = m_currentType;
+    // The read itself never fails; an empty answer is the failure case.
+    auto reading = m_db->getStreamsByTypeAndCategory(type, category, 200);
+    StreamList rows = co_await reading;
+    if (!self)
+        co_return;
+    setFilteredStreams(rows);
+    _applySortMode();
+    m_typeCache.insert(key, m_filteredStreams->rows());
+    notify();
+}
+
+void AppProvider::search(const QString &query)
+{
+    if (query.isEmpty()) {
+        startDetached(filterByCategory(m_selectedCategory));
+        return;
+    }
+    // Searches are not ordered against each other: whichever completes last wins.
+    [](QPointer<AppProvider> self, QString type, QString q) -> QCoro::Task<> {
+        DatabaseService *db = self->m_db;
+        auto searching = db->searchStreams(type, q);
+        StreamList rows = co_await searching;
+        if (!self)
+            co_return;
+        self->setFilteredStreams(rows);
+        self->notify();
+    }(QPointer<AppProvider>(this), m_currentType, query);
+}
+
+QCoro::Task<> AppProvider::reloadFavorites()
+{
+    auto reading = m_db->getFavorites();
+    const StreamList favs = co_await reading;
+    m_favorites->replace(favs);
+    QSet<QString> ids;
+    for (const StreamModel &s : favs)
+        ids.insert(s.id);
+    m_favoriteIds = ids;
+}
+
+QCoro::Task<> AppProvider::toggleFavorite(StreamModel stream)
+{
+    QPointer<AppProvider> self(this);
+    auto writing = m_favoriteIds.contains(stream.id) ? m_db->removeFavorite(stream.id)
+                                                     : m_db->addFavorite(stream.id);
+    co_await writing;
+    if (!self)
+        co_return;
+    // The scheduled user-data upload hooks in here once the sync service exists.
+    auto reloading = reloadFavorites();
+    co_await reloading;
+    if (!self)
+        co_return;
+    notify();
+}
+
+double AppProvider::getWatchProgress(const QString &id) const
+{
+    const auto &rows = m_history->rows();
+    const auto it = std::find_if(rows.begin(), rows.end(),
+                                 [&](const StreamModel &s) { return s.id == id; });
+    if (it == rows.end() || it->totalDuration <= 0 || it->lastPosition <= 0)
+        return 0.0;
+    return std::clamp(double(it->lastPosition) / double(it->totalDuration), 0.0, 1.0);
+}

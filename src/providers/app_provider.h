@@ -1,0 +1,279 @@
+#pragma once
+
+#include "app_settings.h"
+#include "database_service.h"
+#include "list_models.h"
+#include "mpv_player.h"
+#include "video_controller.h"
+#include "server_model.h"
+#include "stream_model.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcoroqmltask.h>
+
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class QWindow;
+class QJSEngine;
+
+// The one state holder: owns the services, the player and every list the screens show.
+// Scalar state notifies through `changed()` (one notification after each step, as screens
+// re-read everything they show); lists are stable models whose rows are replaced in place.
+//
+// GCC 12 destroys temporaries of a `co_await` expression twice: every awaited task is a named
+// local first.
+//
+// Operations that wait are C++ coroutines named after what they do; QML starts them through
+// the `...Qml` entry points, which hand back a task QML may `.then()` on.
+class AppProvider : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(MpvPlayer *player READ player CONSTANT)
+    Q_PROPERTY(VideoController *controller READ controller CONSTANT)
+    Q_PROPERTY(StreamListModel *streams READ streams CONSTANT)
+    Q_PROPERTY(StreamListModel *filteredStreams READ filteredStreams CONSTANT)
+    Q_PROPERTY(CategoryListModel *categories READ categories CONSTANT)
+    Q_PROPERTY(StreamListModel *history READ history CONSTANT)
+    Q_PROPERTY(StreamListModel *favorites READ favorites CONSTANT)
+    Q_PROPERTY(ServerListModel *servers READ servers CONSTANT)
+
+    Q_PROPERTY(StreamListModel *featuredMovies READ featuredMovies CONSTANT)
+    Q_PROPERTY(StreamListModel *dashboardLive READ dashboardLive CONSTANT)
+    Q_PROPERTY(StreamListModel *dashboardMovies READ dashboardMovies CONSTANT)
+    Q_PROPERTY(StreamListModel *trendingMovies READ trendingMovies CONSTANT)
+    Q_PROPERTY(StreamListModel *trendingSeries READ trendingSeries CONSTANT)
+    Q_PROPERTY(StreamListModel *netflixLatest READ netflixLatest CONSTANT)
+    Q_PROPERTY(StreamListModel *disneyLatest READ disneyLatest CONSTANT)
+    Q_PROPERTY(StreamListModel *amazonPrimeLatest READ amazonPrimeLatest CONSTANT)
+    Q_PROPERTY(StreamListModel *shahidLatest READ shahidLatest CONSTANT)
+    Q_PROPERTY(StreamListModel *localTrendingMovies READ localTrendingMovies CONSTANT)
+    Q_PROPERTY(StreamListModel *localTrendingSeries READ localTrendingSeries CONSTANT)
+    Q_PROPERTY(StreamListModel *topRatedMovies READ topRatedMovies CONSTANT)
+    Q_PROPERTY(StreamListModel *topRatedSeries READ topRatedSeries CONSTANT)
+
+    Q_PROPERTY(QString selectedCategory READ selectedCategory NOTIFY changed)
+    Q_PROPERTY(QString currentType READ currentType NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(bool isInitialized READ isInitialized NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY changed)
+    Q_PROPERTY(double initProgress READ initProgress NOTIFY changed)
+    Q_PROPERTY(QString initStatus READ initStatus NOTIFY changed)
+    Q_PROPERTY(bool isReady READ isReady NOTIFY changed)
+    Q_PROPERTY(QString movieLoadState READ movieLoadState NOTIFY changed)
+    Q_PROPERTY(QString seriesLoadState READ seriesLoadState NOTIFY changed)
+    Q_PROPERTY(int bgMovieSaved READ bgMovieSaved NOTIFY changed)
+    Q_PROPERTY(int bgMovieTotal READ bgMovieTotal NOTIFY changed)
+    Q_PROPERTY(int bgSeriesSaved READ bgSeriesSaved NOTIFY changed)
+    Q_PROPERTY(int bgSeriesTotal READ bgSeriesTotal NOTIFY changed)
+    Q_PROPERTY(QVariant activeServer READ activeServerValue NOTIFY changed)
+    Q_PROPERTY(bool hasActiveServer READ hasActiveServer NOTIFY changed)
+    Q_PROPERTY(AppSettings settings READ settings NOTIFY changed)
+    Q_PROPERTY(QString macAddress READ macAddress NOTIFY changed)
+    Q_PROPERTY(QString deviceKey READ deviceKey NOTIFY changed)
+    Q_PROPERTY(QVariant currentStream READ currentStreamValue NOTIFY changed)
+    Q_PROPERTY(int resumePosition READ resumePosition NOTIFY changed)
+    Q_PROPERTY(int retryCount READ retryCount NOTIFY changed)
+    Q_PROPERTY(int episodeIndex READ episodeIndex NOTIFY changed)
+    Q_PROPERTY(QString seriesName READ seriesName NOTIFY changed)
+    Q_PROPERTY(QString seriesIcon READ seriesIcon NOTIFY changed)
+    Q_PROPERTY(QString seriesCategory READ seriesCategory NOTIFY changed)
+
+public:
+    // Desktop mapping of the application life cycle: a hidden or minimised window is
+    // "paused", quitting is "detached".
+    enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
+    Q_ENUM(AppLifecycleState)
+
+    // Uses the shared database in the data folder.
+    AppProvider();
+    // For tests: a given database; `startInit` false leaves start-up to the caller.
+    explicit AppProvider(DatabaseService *database, bool startInit = true);
+    ~AppProvider() override;
+
+    // The instance QML sees; created on first read.
+    static AppProvider *create(QQmlEngine *, QJSEngine *);
+    static AppProvider *instance();
+    // Disposes and deletes the shared instance (end of main).
+    static void destroyInstance();
+
+    // A minimised or hidden main window counts as "paused".
+    void watchWindow(QWindow *window);
+
+    // --- operations
+    void didChangeAppLifecycleState(AppLifecycleState state);
+    QCoro::Task<> dispose();
+    QCoro::Task<> updateSettings(AppSettings newSettings);
+    QCoro::Task<> filterByCategory(QString category);
+    Q_INVOKABLE void search(const QString &query);
+    QCoro::Task<> toggleFavorite(StreamModel stream);
+    Q_INVOKABLE bool isFavorite(const QString &id) const { return m_favoriteIds.contains(id); }
+    Q_INVOKABLE double getWatchProgress(const QString &id) const;
+
+    // QML entry points of the waiting operations.
+    Q_INVOKABLE QCoro::QmlTask updateSettingsQml(const AppSettings &s) { return updateSettings(s); }
+    Q_INVOKABLE QCoro::QmlTask filterByCategoryQml(const QString &c) { return filterByCategory(c); }
+    Q_INVOKABLE QCoro::QmlTask toggleFavoriteQml(const StreamModel &s) { return toggleFavorite(s); }
+
+    // Start-up load; the constructor starts it without waiting.
+    QCoro::Task<> _init();
+
+    MpvPlayer *player() const { return m_player.get(); }
+    VideoController *controller() const { return m_controller.get(); }
+
+    // --- lists
+    StreamListModel *streams() const { return m_streams.get(); }
+    StreamListModel *filteredStreams() const { return m_filteredStreams.get(); }
+    CategoryListModel *categories() const { return m_categories.get(); }
+    StreamListModel *history() const { return m_history.get(); }
+    StreamListModel *favorites() const { return m_favorites.get(); }
+    ServerListModel *servers() const { return m_servers.get(); }
+    StreamListModel *featuredMovies() const { return m_featuredMovies.get(); }
+    StreamListModel *dashboardLive() const { return m_dashboardLive.get(); }
+    StreamListModel *dashboardMovies() const { return m_dashboardMovies.get(); }
+    StreamListModel *trendingMovies() const { return m_trendingMovies.get(); }
+    StreamListModel *trendingSeries() const { return m_trendingSeries.get(); }
+    StreamListModel *netflixLatest() const { return m_netflixLatest.get(); }
+    StreamListModel *disneyLatest() const { return m_disneyLatest.get(); }
+    StreamListModel *amazonPrimeLatest() const { return m_amazonPrimeLatest.get(); }
+    StreamListModel *shahidLatest() const { return m_shahidLatest.get(); }
+    StreamListModel *localTrendingMovies() const { return m_localTrendingMovies.get(); }
+    StreamListModel *localTrendingSeries() const { return m_localTrendingSeries.get(); }
+    StreamListModel *topRatedMovies() const { return m_topRatedMovies.get(); }
+    StreamListModel *topRatedSeries() const { return m_topRatedSeries.get(); }
+
+    // --- scalar state
+    QString selectedCategory() const { return m_selectedCategory; }
+    QString currentType() const { return m_currentType; }
+    bool isLoading() const { return m_isLoading; }
+    bool isInitialized() const { return m_isInitialized; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    double initProgress() const { return m_initProgress; }
+    QString initStatus() const { return m_initStatus; }
+    bool isReady() const { return m_isReady; }
+    QString movieLoadState() const { return m_movieLoadState; }
+    QString seriesLoadState() const { return m_seriesLoadState; }
+    int bgMovieSaved() const { return m_bgMovieSaved; }
+    int bgMovieTotal() const { return m_bgMovieTotal; }
+    int bgSeriesSaved() const { return m_bgSeriesSaved; }
+    int bgSeriesTotal() const { return m_bgSeriesTotal; }
+    const std::optional<ServerProfile> &activeServer() const { return m_activeServer; }
+    QVariant activeServerValue() const;
+    bool hasActiveServer() const { return m_activeServer.has_value(); }
+    const AppSettings &settings() const { return m_settings; }
+    QString macAddress() const { return m_macAddress; }
+    QString deviceKey() const { return m_deviceKey; }
+    const CategoryCounts &categoryCounts() const { return m_categoryCounts; }
+    const QSet<QString> &favoriteIds() const { return m_favoriteIds; }
+    const QHash<QString, StreamList> &typeCache() const { return m_typeCache; }
+    const std::optional<StreamModel> &currentStream() const { return m_currentStream; }
+    QVariant currentStreamValue() const;
+    int resumePosition() const { return m_resumePosition; }
+    int retryCount() const { return m_retryCount; }
+    const QVariantList &episodeList() const { return m_episodeList; }
+    int episodeIndex() const { return m_episodeIndex; }
+    QString seriesName() const { return m_seriesName; }
+    QString seriesIcon() const { return m_seriesIcon; }
+    QString seriesCategory() const { return m_seriesCategory; }
+    const QSet<QString> &recentlyPicked() const { return m_recentlyPicked; }
+    DatabaseService *databaseService() const { return m_db; }
+
+    // --- small list operations (shared with catalogue loading)
+    void _applySortMode();
+    QStringList _getHiddenCategories(const QString &type) const;
+    void _applyHiddenFilter(const QString &type);
+
+    // For tests and later loaders: set the view state these operations work on.
+    void setCurrentType(const QString &type) { m_currentType = type; }
+    void setCategoryCounts(const CategoryCounts &counts);
+
+signals:
+    void changed();
+
+private:
+    void notify() { emit changed(); }
+    void setFilteredStreams(const StreamList &rows);
+    void rebuildCategories();
+    QCoro::Task<> reloadFavorites();
+    void watchLifecycle();
+
+    DatabaseService *m_db = nullptr;
+    std::unique_ptr<MpvPlayer> m_player;
+    std::unique_ptr<VideoController> m_controller;
+
+    std::unique_ptr<StreamListModel> m_streams;
+    std::unique_ptr<StreamListModel> m_filteredStreams;
+    std::unique_ptr<CategoryListModel> m_categories;
+    std::unique_ptr<StreamListModel> m_history;
+    std::unique_ptr<StreamListModel> m_favorites;
+    std::unique_ptr<ServerListModel> m_servers;
+    std::unique_ptr<StreamListModel> m_featuredMovies;
+    std::unique_ptr<StreamListModel> m_dashboardLive;
+    std::unique_ptr<StreamListModel> m_dashboardMovies;
+    std::unique_ptr<StreamListModel> m_trendingMovies;
+    std::unique_ptr<StreamListModel> m_trendingSeries;
+    std::unique_ptr<StreamListModel> m_netflixLatest;
+    std::unique_ptr<StreamListModel> m_disneyLatest;
+    std::unique_ptr<StreamListModel> m_amazonPrimeLatest;
+    std::unique_ptr<StreamListModel> m_shahidLatest;
+    std::unique_ptr<StreamListModel> m_localTrendingMovies;
+    std::unique_ptr<StreamListModel> m_localTrendingSeries;
+    std::unique_ptr<StreamListModel> m_topRatedMovies;
+    std::unique_ptr<StreamListModel> m_topRatedSeries;
+
+    CategoryCounts m_categoryCounts;
+    QString m_selectedCategory;
+    QString m_currentType = QStringLiteral("dashboard");
+    bool m_isLoading = false;
+    bool m_isInitialized = false;
+    std::optional<QString> m_errorMessage;
+    double m_initProgress = 0;
+    QString m_initStatus;
+    bool m_isReady = false;
+    QString m_movieLoadState = QStringLiteral("idle");
+    QString m_seriesLoadState = QStringLiteral("idle");
+    int m_bgMovieSaved = 0;
+    int m_bgMovieTotal = 0;
+    int m_bgSeriesSaved = 0;
+    int m_bgSeriesTotal = 0;
+    std::optional<ServerProfile> m_activeServer;
+    QSet<QString> m_favoriteIds;
+    AppSettings m_settings;
+    QString m_macAddress;
+    QString m_deviceKey;
+    QHash<QString, StreamList> m_typeCache;
+
+    // Playback group
+    std::optional<StreamModel> m_currentStream;
+    std::unique_ptr<QTimer> m_progressTimer;
+    int m_resumePosition = 0;
+    int m_retryCount = 0;
+    QVariantList m_episodeList;
+    int m_episodeIndex = -1;
+    QString m_seriesName;
+    QString m_seriesIcon;
+    QString m_seriesCategory;
+
+    QSet<QString> m_recentlyPicked;
+    std::unique_ptr<QTimer> m_playlistSyncTimer;
+
+    bool m_listening = false;
+    bool m_disposed = false;
+};
+
+// "الكل": the pseudo-category of all entries, heading every category list.
+inline QString allCategory()
+{
+    return QStringLiteral("الكل");
+}
