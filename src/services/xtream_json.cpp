@@ -1,0 +1,691 @@
+#include "xtream_json.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLocale>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace xtream {
+
+QString kindName(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::Live:
+        return QStringLiteral("live");
+    case EntryKind::Movie:
+        return QStringLiteral("movie");
+    case EntryKind::Series:
+        return QStringLiteral("series");
+    }
+    return {};
+}
+
+std::optional<EntryKind> kindFromName(QStringView name)
+{
+    if (name == u"live")
+        return EntryKind::Live;
+    if (name == u"movie")
+        return EntryKind::Movie;
+    if (name == u"series")
+        return EntryKind::Series;
+    return std::nullopt;
+}
+
+QString categoriesAction(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::Live:
+        return QStringLiteral("get_live_categories");
+    case EntryKind::Movie:
+        return QStringLiteral("get_vod_categories");
+    case EntryKind::Series:
+        return QStringLiteral("get_series_categories");
+    }
+    return {};
+}
+
+QString streamsAction(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::Live:
+        return QStringLiteral("get_live_streams");
+    case EntryKind::Movie:
+        return QStringLiteral("get_vod_streams");
+    case EntryKind::Series:
+        return QStringLiteral("get_series");
+    }
+    return {};
+}
+
+QString fallbackCategory()
+{
+    return QStringLiteral("عام / General");
+}
+
+// ---------------------------------------------------------------------------------------------
+// URLs
+
+namespace {
+
+bool isUnreserved(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+           || c == u'-' || c == u'.' || c == u'_' || c == u'~';
+}
+
+bool isUnreservedByte(char c)
+{
+    return isUnreserved(char16_t(static_cast<unsigned char>(c)));
+}
+
+} // namespace
+
+Account::Account(const QString &host, const QString &username, const QString &password)
+    : m_host(host.trimmed()), m_username(username), m_password(password),
+      m_encodedUser(encode(username)), m_encodedPassword(encode(password))
+{
+    while (m_host.endsWith(u'/'))
+        m_host.chop(1);
+}
+
+QString Account::encode(const QString &value)
+{
+    for (QChar c : value) {
+        if (!isUnreserved(c.unicode()))
+            return QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    return value;
+}
+
+QString Account::baseUrl() const
+{
+    return m_host + QLatin1StringView("/player_api.php?username=") + m_encodedUser
+           + QLatin1StringView("&password=") + m_encodedPassword;
+}
+
+QString Account::actionUrl(const QString &action) const
+{
+    return baseUrl() + QLatin1StringView("&action=") + encode(action);
+}
+
+QString Account::seriesInfoUrl(const QString &seriesId) const
+{
+    return baseUrl() + QLatin1StringView("&action=get_series_info&series_id=") + encode(seriesId);
+}
+
+QString Account::m3uUrl() const
+{
+    return m_host + QLatin1StringView("/get.php?username=") + m_encodedUser
+           + QLatin1StringView("&password=") + m_encodedPassword
+           + QLatin1StringView("&type=m3u_plus&output=ts");
+}
+
+QString Account::playbackPrefix(QStringView kind) const
+{
+    QString prefix;
+    prefix.reserve(m_host.size() + kind.size() + m_encodedUser.size() + m_encodedPassword.size() + 4);
+    prefix.append(m_host).append(u'/').append(kind).append(u'/').append(m_encodedUser);
+    prefix.append(u'/').append(m_encodedPassword).append(u'/');
+    return prefix;
+}
+
+QString Account::liveUrl(const QString &streamId) const
+{
+    return playbackPrefix(u"live") + encode(streamId) + QLatin1StringView(".ts");
+}
+
+QString Account::movieUrl(const QString &streamId, const QString &extension) const
+{
+    return playbackPrefix(u"movie") + encode(streamId) + u'.'
+           + (extension.isEmpty() ? QStringLiteral("mp4") : encode(extension));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Category map
+
+void CategoryMap::insert(const QString &id, const QString &name)
+{
+    const auto it = m_index.constFind(id);
+    if (it != m_index.cend()) {
+        m_pairs[*it].second = name;
+        return;
+    }
+    m_index.insert(id, m_pairs.size());
+    m_pairs.append({id, name});
+}
+
+std::optional<QString> CategoryMap::name(const QString &id) const
+{
+    const auto it = m_index.constFind(id);
+    if (it == m_index.cend())
+        return std::nullopt;
+    return m_pairs[*it].second;
+}
+
+QStringList CategoryMap::ids() const
+{
+    QStringList out;
+    out.reserve(m_pairs.size());
+    for (const Pair &p : m_pairs)
+        out.append(p.first);
+    return out;
+}
+
+QStringList CategoryMap::names() const
+{
+    QStringList out;
+    out.reserve(m_pairs.size());
+    for (const Pair &p : m_pairs)
+        out.append(p.second);
+    return out;
+}
+
+QVariantMap CategoryMap::toVariantMap() const
+{
+    QVariantMap out;
+    for (const Pair &p : m_pairs)
+        out.insert(p.first, p.second);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding
+
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// One member's value as far as the conversion cares. Text views point into the parser's string
+// buffer and stay valid until the document is dropped.
+struct Slot {
+    enum Kind : unsigned char { Absent, Null, Text, Number, Other };
+    Kind kind = Absent;
+    std::string_view text;
+
+    bool isMissing() const { return kind == Absent || kind == Null; }
+};
+
+std::string_view numberToken(std::string_view raw)
+{
+    size_t n = 0;
+    while (n < raw.size()) {
+        const char c = raw[n];
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
+            break;
+        ++n;
+    }
+    return raw.substr(0, n);
+}
+
+Slot readSlot(od::value value)
+{
+    od::json_type type;
+    if (value.type().get(type))
+        return {Slot::Other, {}};
+    switch (type) {
+    case od::json_type::string: {
+        std::string_view s;
+        if (value.get_string().get(s))
+            return {Slot::Other, {}};
+        return {Slot::Text, s};
+    }
+    case od::json_type::number: {
+        const std::string_view token = numberToken(value.raw_json_token());
+        if (token.empty())
+            return {Slot::Other, {}};
+        return {Slot::Number, token};
+    }
+    case od::json_type::null: {
+        bool isNull = false;
+        if (value.is_null().get(isNull) || !isNull)
+            return {Slot::Other, {}};
+        return {Slot::Null, {}};
+    }
+    default:
+        return {Slot::Other, {}};
+    }
+}
+
+bool isPlainInteger(std::string_view t)
+{
+    size_t i = (!t.empty() && t[0] == '-') ? 1 : 0;
+    if (i == t.size())
+        return false;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// A JSON number as text: whole numbers as written, others in their shortest form (7.20 -> "7.2").
+std::optional<QString> numberText(std::string_view t)
+{
+    if (isPlainInteger(t))
+        return QString::fromLatin1(t.data(), qsizetype(t.size()));
+    double d = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (ec != std::errc() || end != t.data() + t.size())
+        return std::nullopt;
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+QString utf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Member names are matched on their raw bytes: the ones we read are plain ASCII, and a name
+// written with escapes simply matches nothing.
+std::string_view keyView(od::raw_json_string key)
+{
+    const char *p = key.raw();
+    size_t n = 0;
+    while (n < 24 && p[n] != '"')
+        ++n;
+    return std::string_view(p, n);
+}
+
+struct TransparentHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using TextTable = std::unordered_map<std::string, QString, TransparentHash, std::equal_to<>>;
+
+// Values that repeat across a list (ratings) share one string instead of one each.
+class TextCache {
+public:
+    QString get(std::string_view s)
+    {
+        if (s.size() > 12)
+            return utf8(s);
+        const auto it = m_table.find(s);
+        if (it != m_table.end())
+            return it->second;
+        QString text = utf8(s);
+        if (m_table.size() < 4096)
+            m_table.emplace(std::string(s), text);
+        return text;
+    }
+
+private:
+    TextTable m_table;
+};
+
+enum class Walk { Complete, Broken, NotArray };
+
+// Length of the part of an array body that ends with its last complete element (0 when none),
+// used to keep what a cut-off answer did deliver.
+qsizetype completePrefix(const QByteArray &body)
+{
+    const char *d = body.constData();
+    const qsizetype n = body.size();
+    qsizetype i = 0;
+    while (i < n && (d[i] == ' ' || d[i] == '\n' || d[i] == '\r' || d[i] == '\t'))
+        ++i;
+    if (i >= n || d[i] != '[')
+        return 0;
+    int depth = 0;
+    bool inString = false;
+    qsizetype last = 0;
+    for (; i < n; ++i) {
+        const char c = d[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            --depth;
+            if (depth == 1)
+                last = i + 1;
+            else if (depth <= 0)
+                return 0;
+            break;
+        case ',':
+            if (depth == 1)
+                last = i;
+            break;
+        default:
+            break;
+        }
+    }
+    return last;
+}
+
+// Walks a top-level JSON array, handing each element to `onElement` (which returns false when
+// the document turned out to be broken). Bad UTF-8 is replaced and the walk retried; a body cut
+// off inside the array is walked up to its last complete element.
+template <typename OnElement>
+Walk walkArray(QByteArray body, OnElement &&onElement)
+{
+    bool repaired = false;
+    bool cutOff = false;
+    for (;;) {
+        if (body.capacity() - body.size() < qsizetype(simdjson::SIMDJSON_PADDING))
+            body.reserve(body.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+        const char *data = body.constData();
+        size_t length = size_t(body.size());
+        size_t capacity = size_t(body.capacity());
+        if (length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+            data += 3;
+            length -= 3;
+            capacity -= 3;
+        }
+
+        od::parser parser;
+        od::document doc;
+        od::array array;
+        auto error = parser.iterate(data, length, capacity).get(doc);
+        if (!error)
+            error = doc.get_array().get(array);
+        if (error == simdjson::UTF8_ERROR && !repaired) {
+            repaired = true;
+            body = QString::fromUtf8(body).toUtf8();
+            continue;
+        }
+        if (error == simdjson::INCORRECT_TYPE || error == simdjson::CAPACITY
+            || error == simdjson::MEMALLOC)
+            return Walk::NotArray;
+        if (error) {
+            if (cutOff)
+                return Walk::NotArray;
+            cutOff = true;
+            const qsizetype keep = completePrefix(body);
+            if (keep == 0)
+                return Walk::NotArray;
+            body.truncate(keep);
+            body.append(']');
+            continue;
+        }
+
+        for (auto element : array) {
+            od::value value;
+            if (std::move(element).get(value))
+                return Walk::Broken;
+            if (!onElement(value))
+                return Walk::Broken;
+        }
+        return cutOff ? Walk::Broken : Walk::Complete;
+    }
+}
+
+class EntryBuilder {
+public:
+    EntryBuilder(EntryKind kind, const CategoryMap &categories, const Account &account)
+        : m_kind(kind), m_type(kindName(kind)), m_fallback(fallbackCategory())
+    {
+        for (const auto &[id, name] : categories.pairs())
+            m_categories.insert_or_assign(id.toStdString(), name);
+        if (kind == EntryKind::Live)
+            m_prefix = account.playbackPrefix(u"live");
+        else if (kind == EntryKind::Movie)
+            m_prefix = account.playbackPrefix(u"movie");
+    }
+
+    // false: the document is broken and the walk must stop.
+    bool add(od::value element, StreamDecode &out)
+    {
+        ++out.elements;
+        od::object object;
+        const auto typeError = element.get_object().get(object);
+        if (typeError == simdjson::INCORRECT_TYPE) {
+            ++out.skipped;
+            return true;
+        }
+        if (typeError)
+            return false;
+
+        Slot streamId, seriesId, name, icon, cover, rating, category, extension;
+        for (auto member : object) {
+            od::field field;
+            if (std::move(member).get(field))
+                return false;
+            Slot *target = slotFor(keyView(field.key()), streamId, seriesId, name, icon, cover,
+                                   rating, category, extension);
+            if (target)
+                *target = readSlot(field.value());
+        }
+
+        StreamModel entry;
+        if (!convert(entry, streamId, seriesId, name, icon, cover, rating, category, extension)) {
+            ++out.skipped;
+            return true;
+        }
+        out.entries.append(std::move(entry));
+        return true;
+    }
+
+private:
+    static Slot *slotFor(std::string_view key, Slot &streamId, Slot &seriesId, Slot &name,
+                         Slot &icon, Slot &cover, Slot &rating, Slot &category, Slot &extension)
+    {
+        switch (key.size()) {
+        case 4:
+            return key == "name" ? &name : nullptr;
+        case 5:
+            return key == "cover" ? &cover : nullptr;
+        case 6:
+            return key == "rating" ? &rating : nullptr;
+        case 9:
+            if (key == "stream_id")
+                return &streamId;
+            return key == "series_id" ? &seriesId : nullptr;
+        case 11:
+            if (key == "stream_icon")
+                return &icon;
+            return key == "category_id" ? &category : nullptr;
+        case 19:
+            return key == "container_extension" ? &extension : nullptr;
+        default:
+            return nullptr;
+        }
+    }
+
+    static std::optional<QString> idText(const Slot &slot)
+    {
+        if (slot.kind == Slot::Text && !slot.text.empty())
+            return utf8(slot.text);
+        if (slot.kind == Slot::Number)
+            return numberText(slot.text);
+        return std::nullopt;
+    }
+
+    static void appendSegment(QString &url, std::string_view raw, const QString &text)
+    {
+        for (char c : raw) {
+            if (!isUnreservedByte(c)) {
+                url += Account::encode(text);
+                return;
+            }
+        }
+        url += QLatin1StringView(raw.data(), qsizetype(raw.size()));
+    }
+
+    bool convert(StreamModel &entry, const Slot &streamId, const Slot &seriesId, const Slot &name,
+                 const Slot &icon, const Slot &cover, const Slot &rating, const Slot &category,
+                 const Slot &extension)
+    {
+        const Slot &idSlot = idText(streamId) ? streamId : seriesId;
+        std::optional<QString> id = idText(idSlot);
+        if (!id)
+            return false;
+
+        switch (name.kind) {
+        case Slot::Text:
+            entry.name = utf8(name.text);
+            break;
+        case Slot::Number: {
+            std::optional<QString> t = numberText(name.text);
+            if (!t)
+                return false;
+            entry.name = std::move(*t);
+            break;
+        }
+        case Slot::Absent:
+        case Slot::Null:
+            entry.name = QStringLiteral("Unknown");
+            break;
+        case Slot::Other:
+            return false;
+        }
+
+        if (m_kind != EntryKind::Series) {
+            QString url;
+            url.reserve(m_prefix.size() + id->size() + 8);
+            url += m_prefix;
+            if (idSlot.kind == Slot::Text)
+                appendSegment(url, idSlot.text, *id);
+            else
+                url += Account::encode(*id);
+            if (m_kind == EntryKind::Live) {
+                url += QLatin1StringView(".ts");
+            } else if (extension.kind == Slot::Text && !extension.text.empty()) {
+                url += u'.';
+                appendSegment(url, extension.text, utf8(extension.text));
+            } else {
+                url += QLatin1StringView(".mp4");
+            }
+            entry.url = std::move(url);
+        }
+        entry.id = std::move(*id);
+        entry.streamType = m_type;
+        entry.categoryName = categoryName(category);
+        if (icon.kind == Slot::Text)
+            entry.iconUrl = utf8(icon.text);
+        else if (cover.kind == Slot::Text)
+            entry.iconUrl = utf8(cover.text);
+        if (rating.kind == Slot::Text)
+            entry.rating = m_ratings.get(rating.text);
+        else if (rating.kind == Slot::Number)
+            entry.rating = numberText(rating.text).value_or(QString());
+        entry.isSeries = m_kind == EntryKind::Series;
+        return true;
+    }
+
+    QString categoryName(const Slot &category)
+    {
+        std::string_view key;
+        std::string converted;
+        if (category.kind == Slot::Text) {
+            key = category.text;
+        } else if (category.kind == Slot::Number) {
+            if (isPlainInteger(category.text)) {
+                key = category.text;
+            } else {
+                converted = numberText(category.text).value_or(QString()).toStdString();
+                key = converted;
+            }
+        }
+        const auto it = m_categories.find(key);
+        return it != m_categories.end() ? it->second : m_fallback;
+    }
+
+    EntryKind m_kind;
+    QString m_type;
+    QString m_fallback;
+    QString m_prefix;
+    TextTable m_categories;
+    TextCache m_ratings;
+};
+
+} // namespace
+
+CategoryMap decodeCategories(QByteArray body)
+{
+    CategoryMap out;
+    walkArray(std::move(body), [&out](od::value element) {
+        od::object object;
+        const auto typeError = element.get_object().get(object);
+        if (typeError == simdjson::INCORRECT_TYPE)
+            return true;
+        if (typeError)
+            return false;
+        Slot id, name;
+        for (auto member : object) {
+            od::field field;
+            if (std::move(member).get(field))
+                return false;
+            const std::string_view key = keyView(field.key());
+            if (key == "category_id")
+                id = readSlot(field.value());
+            else if (key == "category_name")
+                name = readSlot(field.value());
+        }
+        std::optional<QString> idText;
+        if (id.kind == Slot::Text)
+            idText = utf8(id.text);
+        else if (id.kind == Slot::Number)
+            idText = numberText(id.text);
+        if (!idText)
+            return true;
+        QString nameText = QStringLiteral("Unknown");
+        if (name.kind == Slot::Text)
+            nameText = utf8(name.text);
+        else if (name.kind == Slot::Number)
+            nameText = numberText(name.text).value_or(nameText);
+        out.insert(*idText, nameText);
+        return true;
+    });
+    return out;
+}
+
+StreamDecode decodeStreams(QByteArray body, EntryKind kind, const CategoryMap &categories,
+                           const Account &account)
+{
+    StreamDecode out;
+    EntryBuilder builder(kind, categories, account);
+    const Walk walk = walkArray(std::move(body), [&](od::value element) {
+        return builder.add(element, out);
+    });
+    out.complete = walk == Walk::Complete;
+    if (walk == Walk::NotArray) {
+        out.entries.clear();
+        out.elements = 0;
+        out.skipped = 0;
+    }
+    return out;
+}
+
+QFuture<StreamDecode> decodeStreamsInBackground(QByteArray body, EntryKind kind,
+                                                CategoryMap categories, Account account)
+{
+    return QtConcurrent::run([body = std::move(body), kind, categories = std::move(categories),
+                              account = std::move(account)]() mutable {
+        return decodeStreams(std::move(body), kind, categories, account);
+    });
+}
+
+std::optional<QJsonObject> decodeObject(const QByteArray &body)
+{
+    QByteArray text = body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body;
+    QJsonParseError error{};
+    QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::IllegalUTF8String)
+        doc = QJsonDocument::fromJson(QString::fromUtf8(text).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+} // namespace xtream

@@ -1,0 +1,350 @@
+#include "xtream_json.h"
+
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace xtream;
+
+namespace {
+
+const QString kHost = QStringLiteral("http://h:8080");
+
+CategoryMap sampleCategories()
+{
+    CategoryMap map;
+    map.insert(QStringLiteral("1"), QStringLiteral("News"));
+    map.insert(QStringLiteral("7"), QStringLiteral("أفلام"));
+    return map;
+}
+
+StreamDecode decode(const QByteArray &body, EntryKind kind = EntryKind::Movie)
+{
+    return decodeStreams(body, kind, sampleCategories(),
+                         Account(kHost, QStringLiteral("u"), QStringLiteral("p")));
+}
+
+QStringList idsOf(const StreamList &list)
+{
+    QStringList ids;
+    for (const StreamModel &s : list)
+        ids.append(s.id);
+    return ids;
+}
+
+using Pairs = QList<std::pair<QString, QString>>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(xtream::EntryKind)
+
+class TestXtreamDecode : public QObject {
+    Q_OBJECT
+
+private slots:
+    void urls_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("live");
+        QTest::addColumn<QString>("movie");
+
+        QTest::newRow("plain values are concatenated as they are")
+            << "http://h:8080" << "user1" << "pass1"
+            << "http://h:8080/player_api.php?username=user1&password=pass1"
+            << "http://h:8080/live/user1/pass1/7.ts" << "http://h:8080/movie/user1/pass1/8.mkv";
+        QTest::newRow("trailing slashes of the host are dropped")
+            << "http://h:8080//" << "user1" << "pass1"
+            << "http://h:8080/player_api.php?username=user1&password=pass1"
+            << "http://h:8080/live/user1/pass1/7.ts" << "http://h:8080/movie/user1/pass1/8.mkv";
+        QTest::newRow("https host with a path keeps both")
+            << " https://panel.example:443/iptv " << "a.b-c_d~" << "X9"
+            << "https://panel.example:443/iptv/player_api.php?username=a.b-c_d~&password=X9"
+            << "https://panel.example:443/iptv/live/a.b-c_d~/X9/7.ts"
+            << "https://panel.example:443/iptv/movie/a.b-c_d~/X9/8.mkv";
+        QTest::newRow("reserved characters are encoded")
+            << "http://h" << "a b&c" << "p#/?%+=x"
+            << "http://h/player_api.php?username=a%20b%26c&password=p%23%2F%3F%25%2B%3Dx"
+            << "http://h/live/a%20b%26c/p%23%2F%3F%25%2B%3Dx/7.ts"
+            << "http://h/movie/a%20b%26c/p%23%2F%3F%25%2B%3Dx/8.mkv";
+        QTest::newRow("non-ASCII user names are UTF-8 encoded")
+            << "http://h" << "علي" << "1"
+            << "http://h/player_api.php?username=%D8%B9%D9%84%D9%8A&password=1"
+            << "http://h/live/%D8%B9%D9%84%D9%8A/1/7.ts" << "http://h/movie/%D8%B9%D9%84%D9%8A/1/8.mkv";
+    }
+
+    void urls()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, user);
+        QFETCH(QString, pass);
+        QFETCH(QString, base);
+        const Account account(host, user, pass);
+        QCOMPARE(account.baseUrl(), base);
+        QCOMPARE(account.actionUrl(QStringLiteral("get_vod_streams")), base + "&action=get_vod_streams");
+        QCOMPARE(account.seriesInfoUrl(QStringLiteral("42")), base + "&action=get_series_info&series_id=42");
+        QCOMPARE(account.m3uUrl(), QString(base).replace("/player_api.php?", "/get.php?")
+                                       + "&type=m3u_plus&output=ts");
+        QTEST(account.liveUrl(QStringLiteral("7")), "live");
+        QTEST(account.movieUrl(QStringLiteral("8"), QStringLiteral("mkv")), "movie");
+
+        // Whatever the characters, the server reads back the values that were entered.
+        const QUrlQuery query(QUrl(account.baseUrl()));
+        QCOMPARE(query.queryItemValue("username", QUrl::FullyDecoded), user);
+        QCOMPARE(query.queryItemValue("password", QUrl::FullyDecoded), pass);
+        const QStringList segments = QUrl(account.liveUrl("7")).path(QUrl::FullyEncoded).split('/');
+        QCOMPARE(QUrl::fromPercentEncoding(segments.at(segments.size() - 3).toUtf8()), user);
+        QCOMPARE(QUrl::fromPercentEncoding(segments.at(segments.size() - 2).toUtf8()), pass);
+    }
+
+    void movieWithoutExtensionPlaysAsMp4()
+    {
+        const Account account(kHost, "u", "p");
+        QCOMPARE(account.movieUrl("8", QString()), kHost + "/movie/u/p/8.mp4");
+    }
+
+    void entryConversion_data()
+    {
+        QTest::addColumn<EntryKind>("kind");
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("rating");
+
+        const QString general = fallbackCategory();
+        const QString movie = kHost + "/movie/u/p/";
+        const QString live = kHost + "/live/u/p/";
+
+        QTest::newRow("movie, all fields")
+            << EntryKind::Movie
+            << QByteArray(R"({"num":1,"stream_id":123,"name":"Film","category_id":"7","stream_icon":"http:\/\/i\/x.jpg","rating":"7.5","container_extension":"mkv"})")
+            << "123" << "Film" << movie + "123.mkv" << "أفلام" << "http://i/x.jpg" << "7.5";
+        QTest::newRow("movie without container_extension")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":5,"name":"A"})")
+            << "5" << "A" << movie + "5.mp4" << general << "" << "";
+        QTest::newRow("movie with null or empty container_extension")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":5,"name":"A","container_extension":""})")
+            << "5" << "A" << movie + "5.mp4" << general << "" << "";
+        QTest::newRow("live always plays .ts")
+            << EntryKind::Live
+            << QByteArray(R"({"stream_id":9,"name":"Ch","category_id":1,"container_extension":"m3u8"})")
+            << "9" << "Ch" << live + "9.ts" << "News" << "" << "";
+        QTest::newRow("series: id from series_id, cover, no url")
+            << EntryKind::Series
+            << QByteArray(R"({"series_id":55,"name":"Show","cover":"http:\/\/c\/1.png","category_id":"1","rating":8})")
+            << "55" << "Show" << "" << "News" << "http://c/1.png" << "8";
+        QTest::newRow("stream_id null falls back to series_id")
+            << EntryKind::Series << QByteArray(R"({"stream_id":null,"series_id":"s-3","name":"S"})")
+            << "s-3" << "S" << "" << general << "" << "";
+        QTest::newRow("text id kept and encoded in the url")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":"a b","name":"X"})")
+            << "a b" << "X" << movie + "a%20b.mp4" << general << "" << "";
+        QTest::newRow("null name reads Unknown")
+            << EntryKind::Live << QByteArray(R"({"stream_id":1,"name":null})")
+            << "1" << "Unknown" << live + "1.ts" << general << "" << "";
+        QTest::newRow("absent name reads Unknown")
+            << EntryKind::Live << QByteArray(R"({"stream_id":1})")
+            << "1" << "Unknown" << live + "1.ts" << general << "" << "";
+        QTest::newRow("number name becomes its text")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":2,"name":1917})")
+            << "2" << "1917" << movie + "2.mp4" << general << "" << "";
+        QTest::newRow("escaped Arabic name and slashes")
+            << EntryKind::Movie
+            << QByteArray(R"({"stream_id":3,"name":"\u0641\u064a\u0644\u0645 | Film","stream_icon":"http:\/\/i\/a.jpg"})")
+            << "3" << "فيلم | Film" << movie + "3.mp4" << general << "http://i/a.jpg" << "";
+        QTest::newRow("rating number shortest form")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":7.20})")
+            << "4" << "R" << movie + "4.mp4" << general << "" << "7.2";
+        QTest::newRow("rating text kept as given")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":"7.20"})")
+            << "4" << "R" << movie + "4.mp4" << general << "" << "7.20";
+        QTest::newRow("rating null is empty")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":null})")
+            << "4" << "R" << movie + "4.mp4" << general << "" << "";
+        QTest::newRow("rating of another kind is empty")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":{"imdb":7}})")
+            << "4" << "R" << movie + "4.mp4" << general << "" << "";
+        QTest::newRow("null stream_icon falls back to cover")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":6,"name":"I","stream_icon":null,"cover":"c.jpg"})")
+            << "6" << "I" << movie + "6.mp4" << general << "c.jpg" << "";
+        QTest::newRow("icon of another kind is ignored")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":6,"name":"I","stream_icon":17})")
+            << "6" << "I" << movie + "6.mp4" << general << "" << "";
+        QTest::newRow("numeric category id matches a text key")
+            << EntryKind::Live << QByteArray(R"({"stream_id":7,"name":"C","category_id":7})")
+            << "7" << "C" << live + "7.ts" << "أفلام" << "" << "";
+        QTest::newRow("unknown category id goes to General")
+            << EntryKind::Live << QByteArray(R"({"stream_id":7,"name":"C","category_id":"99"})")
+            << "7" << "C" << live + "7.ts" << general << "" << "";
+        QTest::newRow("null category id goes to General")
+            << EntryKind::Live << QByteArray(R"({"stream_id":7,"name":"C","category_id":null})")
+            << "7" << "C" << live + "7.ts" << general << "" << "";
+        QTest::newRow("unrelated members of any kind are ignored")
+            << EntryKind::Live
+            << QByteArray(R"({"num":[1,2],"stream_id":8,"epg":{"a":[{}]},"name":"E","tv_archive":true,"added":null})")
+            << "8" << "E" << live + "8.ts" << general << "" << "";
+    }
+
+    void entryConversion()
+    {
+        QFETCH(EntryKind, kind);
+        QFETCH(QByteArray, element);
+        const StreamDecode out = decode('[' + element + ']', kind);
+        QCOMPARE(out.entries.size(), 1);
+        QVERIFY(out.complete);
+        const StreamModel &s = out.entries.first();
+        QTEST(s.id, "id");
+        QTEST(s.name, "name");
+        QTEST(s.url, "url");
+        QTEST(s.categoryName, "category");
+        QTEST(s.iconUrl, "icon");
+        QTEST(s.rating, "rating");
+        QCOMPARE(s.streamType, kindName(kind));
+        QCOMPARE(s.isSeries, kind == EntryKind::Series);
+        QCOMPARE(s.isFavorite, false);
+        QCOMPARE(s.lastPosition, 0);
+        QCOMPARE(s.totalDuration, 0);
+    }
+
+    void playbackUrlsEncodeTheAccount()
+    {
+        const StreamDecode out = decodeStreams(R"([{"stream_id":1,"name":"x"}])", EntryKind::Live, {},
+                                               Account("http://h/", "a&b", "p/q"));
+        QCOMPARE(out.entries.value(0).url, QString("http://h/live/a%26b/p%2Fq/1.ts"));
+    }
+
+    void listFaults_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<bool>("complete");
+
+        QTest::newRow("bad entries are skipped alone")
+            << QByteArray(R"([{"stream_id":1,"name":"a"}, 5, "x", null, [1],
+                 {"stream_id":2,"name":{"x":1}}, {"stream_id":3,"name":true},
+                 {"name":"no id"}, {"stream_id":null,"series_id":null,"name":"x"},
+                 {"stream_id":"","name":"empty id"}, {"stream_id":{"a":1},"name":"o"},
+                 {"stream_id":4,"name":"d"}])")
+            << QStringList{"1", "4"} << 12 << true;
+        QTest::newRow("a bad escape loses only its entry")
+            << QByteArray(R"([{"stream_id":1,"name":"bad\q"},{"stream_id":2,"name":"b"}])")
+            << QStringList{"2"} << 2 << true;
+        QTest::newRow("invalid UTF-8 is replaced, not fatal")
+            << QByteArray("[{\"stream_id\":1,\"name\":\"a\xff\xfe\"},{\"stream_id\":2,\"name\":\"b\"}]")
+            << QStringList{"1", "2"} << 2 << true;
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[{\"stream_id\":1,\"name\":\"a\"}]") << QStringList{"1"} << 1 << true;
+        QTest::newRow("cut off inside an entry keeps the entries before")
+            << QByteArray(R"([{"stream_id":1,"name":"a"},{"stream_id":2,"name":"b"},{"stream_id":3,)") + "\"na"
+            << QStringList{"1", "2"} << 2 << false;
+        QTest::newRow("cut off with brackets inside strings")
+            << QByteArray("[{\"stream_id\":1,\"name\":\"a}]\\\"{\"},{\"stream_id\":2,\"name\":\"b ]}\"")
+            << QStringList{"1"} << 1 << false;
+        QTest::newRow("cut off after a comma")
+            << QByteArray(R"([{"stream_id":1,"name":"a"},)") << QStringList{"1"} << 1 << false;
+        QTest::newRow("an error object is no list") << QByteArray(R"({"user_info":{"auth":0}})")
+                                                    << QStringList{} << 0 << false;
+        QTest::newRow("html is no list") << QByteArray("<html>502</html>") << QStringList{} << 0 << false;
+        QTest::newRow("empty body") << QByteArray() << QStringList{} << 0 << false;
+        QTest::newRow("json null") << QByteArray("null") << QStringList{} << 0 << false;
+        QTest::newRow("only an opening bracket") << QByteArray("[") << QStringList{} << 0 << false;
+        QTest::newRow("empty array") << QByteArray("[ ]") << QStringList{} << 0 << true;
+    }
+
+    void listFaults()
+    {
+        QFETCH(QByteArray, body);
+        const StreamDecode out = decode(body);
+        QTEST(idsOf(out.entries), "ids");
+        QTEST(int(out.elements), "elements");
+        QTEST(out.complete, "complete");
+        QCOMPARE(out.skipped, out.elements - out.entries.size());
+    }
+
+    void deepNestingIsSurvived()
+    {
+        const QByteArray deep = QByteArray(5000, '[') + QByteArray(5000, ']');
+        const StreamDecode out =
+            decode(R"([{"stream_id":1,"name":"a"},{"stream_id":2,"name":"b","x":)" + deep + "}]");
+        QVERIFY(out.entries.size() <= 2);
+        QCOMPARE(out.entries.value(0).id, QString("1"));
+    }
+
+    void categories_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<Pairs>("pairs");
+
+        QTest::newRow("server order kept")
+            << QByteArray(R"([{"category_id":"3","category_name":"C","parent_id":0},{"category_id":"1","category_name":"A"}])")
+            << Pairs{{"3", "C"}, {"1", "A"}};
+        QTest::newRow("numeric ids become text")
+            << QByteArray(R"([{"category_id":12,"category_name":"N"}])") << Pairs{{"12", "N"}};
+        QTest::newRow("null or missing name reads Unknown")
+            << QByteArray(R"([{"category_id":"1","category_name":null},{"category_id":"2"}])")
+            << Pairs{{"1", "Unknown"}, {"2", "Unknown"}};
+        QTest::newRow("number name becomes its text")
+            << QByteArray(R"([{"category_id":"1","category_name":2024}])") << Pairs{{"1", "2024"}};
+        QTest::newRow("repeated id keeps its place, takes the later name")
+            << QByteArray(R"([{"category_id":"1","category_name":"A"},{"category_id":"2","category_name":"B"},{"category_id":"1","category_name":"A2"}])")
+            << Pairs{{"1", "A2"}, {"2", "B"}};
+        QTest::newRow("elements without a usable id are skipped")
+            << QByteArray(R"([5,{"category_name":"x"},{"category_id":null,"category_name":"n"},{"category_id":{"a":1}},{"category_id":"9","category_name":"ok"}])")
+            << Pairs{{"9", "ok"}};
+        QTest::newRow("cut off keeps the pairs read so far")
+            << QByteArray(R"([{"category_id":"1","category_name":"A"},{"category_id":"2",)") + "\"category_na"
+            << Pairs{{"1", "A"}};
+        QTest::newRow("an object is no list") << QByteArray(R"({"category_id":"1"})") << Pairs{};
+        QTest::newRow("not JSON") << QByteArray("Access denied") << Pairs{};
+    }
+
+    void categories()
+    {
+        QFETCH(QByteArray, body);
+        QTEST(decodeCategories(body).pairs(), "pairs");
+    }
+
+    void categoryMapLookup()
+    {
+        const CategoryMap map = sampleCategories();
+        QCOMPARE(map.name("7"), std::optional<QString>("أفلام"));
+        QCOMPARE(map.name("8"), std::nullopt);
+        QCOMPARE(map.names(), QStringList({"News", "أفلام"}));
+        QCOMPARE(map.ids(), QStringList({"1", "7"}));
+    }
+
+    void objects_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("object") << QByteArray(R"({"user_info":{"auth":1}})") << true;
+        QTest::newRow("object after a byte-order mark") << QByteArray("\xEF\xBB\xBF{}") << true;
+        QTest::newRow("object with bad UTF-8") << QByteArray("{\"a\":\"\xff\"}") << true;
+        QTest::newRow("array") << QByteArray("[]") << false;
+        QTest::newRow("cut off") << QByteArray(R"({"user_info":{)") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void objects()
+    {
+        QFETCH(QByteArray, body);
+        QTEST(decodeObject(body).has_value(), "present");
+    }
+
+    void backgroundDecodeDeliversRecords()
+    {
+        QFuture<StreamDecode> future = decodeStreamsInBackground(
+            R"([{"stream_id":1,"name":"a"},{"stream_id":2,"name":"b"}])", EntryKind::Live,
+            sampleCategories(), Account(kHost, "u", "p"));
+        future.waitForFinished();
+        QCOMPARE(idsOf(future.result().entries), QStringList({"1", "2"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXtreamDecode)
+#include "test_xtream_decode.moc"
