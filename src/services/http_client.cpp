@@ -1,0 +1,274 @@
+#include "http_client.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <simdjson.h>
+#include <zlib.h>
+
+#include <memory>
+
+// ---- Free helpers ---------------------------------------------------------------------------
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    return simdjson::validate_utf8(bytes.data(), size_t(bytes.size()));
+}
+
+QString decodeBody(QByteArrayView bytes, QByteArrayView declaredCharset)
+{
+    if (!declaredCharset.isEmpty()) {
+        const QByteArray name = declaredCharset.toByteArray();
+        QStringDecoder decoder(name.constData());
+        if (decoder.isValid())
+            return decoder.decode(bytes); // drops a BOM of its own encoding
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    if (isValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray charsetOf(QByteArrayView contentType)
+{
+    const QList<QByteArray> parts = contentType.toByteArray().split(';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].trimmed();
+        const qsizetype eq = part.indexOf('=');
+        if (eq < 0 || part.left(eq).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = part.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+            value = value.mid(1, value.size() - 2);
+        return value.trimmed().toLower();
+    }
+    return {};
+}
+
+namespace {
+
+// windowBits 15 + 32 reads both gzip and zlib headers; -15 is a bare deflate stream, which
+// some servers send under "deflate".
+std::optional<QByteArray> inflateWith(QByteArrayView in, qint64 limit, int windowBits)
+{
+    z_stream z{};
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        return std::nullopt;
+    QByteArray out;
+    out.resize(std::min<qint64>(limit, std::max<qint64>(in.size() * 4, 64 * 1024)));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+    qint64 consumed = 0;
+    qint64 produced = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (produced == out.size()) {
+            if (out.size() >= limit) {
+                inflateEnd(&z);
+                return std::nullopt;
+            }
+            out.resize(std::min<qint64>(limit, out.size() * 2));
+        }
+        // zlib counts in 32-bit units: feed and drain in slices.
+        const qint64 inChunk = std::min<qint64>(in.size() - consumed, 1 << 30);
+        const qint64 outChunk = std::min<qint64>(out.size() - produced, 1 << 30);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data())) + consumed;
+        z.avail_in = uInt(inChunk);
+        z.next_out = reinterpret_cast<Bytef *>(out.data()) + produced;
+        z.avail_out = uInt(outChunk);
+        rc = inflate(&z, Z_NO_FLUSH);
+        consumed += inChunk - z.avail_in;
+        produced += outChunk - z.avail_out;
+        if (rc == Z_STREAM_END)
+            break;
+        // Z_BUF_ERROR with input left only means "no room": loop and grow.
+        if (rc != Z_OK && !(rc == Z_BUF_ERROR && produced == out.size())) {
+            inflateEnd(&z);
+            return std::nullopt;
+        }
+        if (rc == Z_OK && consumed == in.size() && produced < out.size()) {
+            inflateEnd(&z); // truncated stream
+            return std::nullopt;
+        }
+    }
+    inflateEnd(&z);
+    out.truncate(produced);
+    return out;
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::optional<QByteArray> inflateBody(QByteArrayView compressed, qint64 limit)
+{
+    if (auto out = inflateWith(compressed, limit, 15 + 32))
+        return out;
+    return inflateWith(compressed, limit, -15);
+}
+
+// ---- HttpResponse ---------------------------------------------------------------------------
+
+QByteArray HttpResponse::header(QByteArrayView name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (sameName(key, name))
+            return value;
+    }
+    return {};
+}
+
+bool HttpResponse::hasHeader(QByteArrayView name) const
+{
+    for (const auto &pair : headers) {
+        if (sameName(pair.first, name))
+            return true;
+    }
+    return false;
+}
+
+QString HttpResponse::text() const
+{
+    return decodeBody(body, charset);
+}
+
+// ---- HttpClient -----------------------------------------------------------------------------
+
+HttpClient::HttpClient(QObject *parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    // Deadlines are ours (a total time per request), not Qt's inactivity timer.
+    m_manager->setTransferTimeout(0);
+}
+
+HttpClient::~HttpClient() = default;
+
+HttpClient *HttpClient::shared()
+{
+    static QPointer<HttpClient> instance;
+    if (!instance)
+        instance = new HttpClient(QCoreApplication::instance());
+    return instance;
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers, std::chrono::milliseconds timeout,
+                                          RedirectPolicy redirects)
+{
+    auto task = send("GET", std::move(url), std::move(headers), {}, timeout, redirects);
+    co_return co_await task;
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, HttpHeaders headers, QByteArray body,
+                                           std::chrono::milliseconds timeout)
+{
+    auto task = send("POST", std::move(url), std::move(headers), std::move(body), timeout, RedirectPolicy::Follow);
+    co_return co_await task;
+}
+
+QCoro::Task<HttpResponse> HttpClient::deleteResource(QUrl url, HttpHeaders headers,
+                                                     std::chrono::milliseconds timeout, QByteArray body)
+{
+    auto task = send("DELETE", std::move(url), std::move(headers), std::move(body), timeout, RedirectPolicy::Follow);
+    co_return co_await task;
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeaders headers, QByteArray body,
+                                           std::chrono::milliseconds timeout, RedirectPolicy redirects)
+{
+    HttpResponse response;
+    QNetworkRequest request(url);
+    bool handSetEncoding = false;
+    for (const auto &[name, value] : headers) {
+        request.setRawHeader(name, value);
+        handSetEncoding = handSetEncoding || sameName(name, "accept-encoding");
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         redirects == RedirectPolicy::Follow ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                             : QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(0);
+
+    QNetworkReply *raw = m_manager->sendCustomRequest(request, verb, body);
+    // The manager owns the reply; release it whichever way this coroutine ends.
+    const auto release = [](QNetworkReply *r) { r->deleteLater(); };
+    std::unique_ptr<QNetworkReply, decltype(release)> owner(raw, release);
+
+    bool timedOut = false;
+    bool tooLarge = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, raw, [raw, &timedOut] {
+        timedOut = true;
+        raw->abort();
+    });
+    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &tooLarge](qint64 received, qint64 total) {
+        if (received > maxBodySize || total > maxBodySize) {
+            tooLarge = true;
+            raw->abort();
+        }
+    });
+    if (timeout.count() > 0)
+        deadline.start(timeout);
+
+    if (!raw->isFinished()) {
+        auto finished = qCoro(raw).waitForFinished();
+        co_await finished;
+    }
+    deadline.stop();
+
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut) {
+        response.timedOut = true;
+        response.error = QStringLiteral("timed out");
+        co_return response;
+    }
+    if (tooLarge) {
+        response.error = QStringLiteral("body too large");
+        co_return response;
+    }
+    if (!status.isValid()) {
+        // No HTTP answer at all; errorString() may name the host but never the path or query.
+        response.error = raw->error() == QNetworkReply::NoError ? QStringLiteral("no answer")
+                                                                 : QStringLiteral("network error %1").arg(int(raw->error()));
+        co_return response;
+    }
+    response.status = status.toInt();
+    response.headers = raw->rawHeaderPairs();
+    response.charset = charsetOf(response.header("content-type"));
+    response.body = raw->readAll();
+    // An answer that broke off mid-body (reset, short Content-Length) is not an intact answer.
+    const QNetworkReply::NetworkError error = raw->error();
+    if (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProtocolFailure
+        || error == QNetworkReply::UnknownNetworkError || error == QNetworkReply::ConnectionRefusedError) {
+        response.error = QStringLiteral("network error %1").arg(int(error));
+        co_return response;
+    }
+
+    const QByteArray encoding = response.header("content-encoding").trimmed().toLower();
+    if (handSetEncoding && !response.body.isEmpty()
+        && (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")) {
+        QByteArray compressed = std::move(response.body);
+        response.body.clear();
+        auto future = QtConcurrent::run([compressed = std::move(compressed)] {
+            return inflateBody(compressed, maxBodySize);
+        });
+        std::optional<QByteArray> inflated = co_await future;
+        if (!inflated) {
+            response.error = QStringLiteral("bad compressed body");
+            co_return response;
+        }
+        response.body = std::move(*inflated);
+    }
+    co_return response;
+}

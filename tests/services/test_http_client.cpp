@@ -1,0 +1,300 @@
+#include "http_client.h"
+
+#include "common/wait.h"
+#include "fakes/fake_server.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(FakeResponse)
+Q_DECLARE_METATYPE(RedirectPolicy)
+
+namespace {
+
+const auto shortTimeout = 300ms;
+const auto longTimeout = 10s;
+
+// "مرحبا" in windows-1256 and in UTF-8.
+const QByteArray arabic1256("\xE3\xD1\xCD\xC8\xC7");
+const QString arabic = QStringLiteral("مرحبا");
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+FakeResponse with(FakeResponse r, const std::function<void(FakeResponse &)> &change)
+{
+    change(r);
+    return r;
+}
+
+} // namespace
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void statuses_data();
+    void statuses();
+    void requestHeadersReachServer();
+    void redirects_data();
+    void redirects();
+    void gzip_data();
+    void gzip();
+    void charsets_data();
+    void charsets();
+    void failures_data();
+    void failures();
+    void refusedConnection();
+    void bodyMethods_data();
+    void bodyMethods();
+
+private:
+    HttpClient m_http;
+};
+
+void TestHttpClient::statuses_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("200 with body") << FakeResponse::ok("hello") << 200 << QByteArray("hello");
+    QTest::newRow("200 empty") << FakeResponse::ok({}) << 200 << QByteArray();
+    QTest::newRow("204") << FakeResponse::status(204) << 204 << QByteArray();
+    QTest::newRow("404 keeps its body") << FakeResponse::status(404, "missing") << 404 << QByteArray("missing");
+    QTest::newRow("500") << FakeResponse::status(500, "boom") << 500 << QByteArray("boom");
+    QTest::newRow("401") << FakeResponse::status(401) << 401 << QByteArray();
+}
+
+void TestHttpClient::statuses()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+
+    FakeServer server;
+    server.route(QStringLiteral("/r"), answer);
+    const HttpResponse r = test::wait(m_http.get(server.url(QStringLiteral("/r")), {}, longTimeout));
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.body, body);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QVERIFY(!r.timedOut);
+}
+
+void TestHttpClient::requestHeadersReachServer()
+{
+    FakeServer server;
+    FakeResponse answer = FakeResponse::ok("x");
+    answer.headers = {{"X-Custom-Reply", "yes"}};
+    server.route(QStringLiteral("/h"), answer);
+    const HttpHeaders sent{{"User-Agent", "okhttp/4.9.0"}, {"Accept", "*/*"}, {"X-Token", "a b&c"}};
+    const HttpResponse r =
+        test::wait(m_http.get(server.url(QStringLiteral("/h?username=u%26x&password=p")), sent, longTimeout));
+
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.header("x-custom-reply"), QByteArray("yes")); // names ignore case
+    QCOMPARE(r.header("X-CUSTOM-REPLY"), QByteArray("yes"));
+    QVERIFY(!r.hasHeader("x-absent"));
+    const QList<FakeRequest> got = server.requests(QStringLiteral("/h"));
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].method, QByteArray("GET"));
+    for (const auto &[name, value] : sent)
+        QCOMPARE(got[0].header(name), value);
+    QCOMPARE(got[0].queryValue(QStringLiteral("username")), QStringLiteral("u&x"));
+}
+
+void TestHttpClient::redirects_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<RedirectPolicy>("policy");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    for (int code : {301, 302, 307, 308}) {
+        const QByteArray c = QByteArray::number(code);
+        QTest::newRow(c + " followed") << code << RedirectPolicy::Follow << 200 << QByteArray("target");
+        QTest::newRow(c + " kept") << code << RedirectPolicy::Manual << code << QByteArray();
+    }
+}
+
+void TestHttpClient::redirects()
+{
+    QFETCH(int, code);
+    QFETCH(RedirectPolicy, policy);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+
+    FakeServer server;
+    const QString target = server.base() + QStringLiteral("/target");
+    server.route(QStringLiteral("/from"), FakeResponse::redirect(code, target));
+    server.route(QStringLiteral("/target"), FakeResponse::ok("target"));
+    const HttpResponse r = test::wait(m_http.get(server.url(QStringLiteral("/from")), {}, longTimeout, policy));
+
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.body, body);
+    if (policy == RedirectPolicy::Manual) {
+        QCOMPARE(r.header("Location"), target.toUtf8());
+        QCOMPARE(server.requests(QStringLiteral("/target")).size(), 0);
+    }
+}
+
+void TestHttpClient::gzip_data()
+{
+    QTest::addColumn<bool>("handSet");
+    QTest::addColumn<bool>("compressed");
+
+    QTest::newRow("Qt's own Accept-Encoding") << false << true;
+    QTest::newRow("hand-set Accept-Encoding") << true << true;
+    QTest::newRow("hand-set, plain answer") << true << false;
+}
+
+void TestHttpClient::gzip()
+{
+    QFETCH(bool, handSet);
+    QFETCH(bool, compressed);
+
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += "#EXTINF:-1,Channel " + QByteArray::number(i) + "\nhttp://h/" + QByteArray::number(i) + "\n";
+    FakeServer server;
+    FakeResponse answer = FakeResponse::ok(text);
+    answer.gzip = compressed;
+    server.route(QStringLiteral("/z"), answer);
+    HttpHeaders headers;
+    if (handSet)
+        headers.append(qMakePair(QByteArray("Accept-Encoding"), QByteArray("gzip, deflate")));
+    const HttpResponse r = test::wait(m_http.get(server.url(QStringLiteral("/z")), headers, longTimeout));
+
+    QCOMPARE(r.status, 200);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.body.size(), text.size());
+    QCOMPARE(r.body, text);
+}
+
+void TestHttpClient::charsets_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("undeclared UTF-8") << arabic.toUtf8() << QByteArray() << arabic;
+    QTest::newRow("undeclared UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + arabic.toUtf8() << QByteArray() << arabic;
+    QTest::newRow("undeclared, not UTF-8: Latin-1")
+        << QByteArray("caf\xE9 \xFF") << QByteArray() << QStringLiteral("café ÿ");
+    QTest::newRow("declared windows-1256") << arabic1256 << QByteArray("windows-1256") << arabic;
+    QTest::newRow("declared ISO-8859-1") << QByteArray("caf\xE9") << QByteArray("ISO-8859-1") << QStringLiteral("café");
+    QTest::newRow("declared ISO-8859-1 wins over valid UTF-8")
+        << QByteArray("\xC3\xA9") << QByteArray("iso-8859-1") << QStringLiteral("Ã©");
+    QTest::newRow("declared utf-8 with BOM") << QByteArray("\xEF\xBB\xBF") + arabic.toUtf8() << QByteArray("UTF-8")
+                                            << arabic;
+    QTest::newRow("unknown charset falls back") << arabic.toUtf8() << QByteArray("x-made-up") << arabic;
+}
+
+void TestHttpClient::charsets()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, charset);
+    QFETCH(QString, text);
+
+    FakeServer server;
+    server.route(QStringLiteral("/t"), FakeResponse::ok(bytes, "audio/x-mpegurl", charset));
+    const HttpResponse r = test::wait(m_http.get(server.url(QStringLiteral("/t")), {}, longTimeout));
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.charset, charset.toLower());
+    QCOMPARE(r.text(), text);
+    QCOMPARE(decodeBody(bytes, charset), text); // the same rule off the network, on any thread
+}
+
+void TestHttpClient::failures_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<bool>("timedOut");
+
+    const QByteArray body(200, 'x');
+    QTest::newRow("silent server") << with({}, [](FakeResponse &r) { r.silent = true; }) << true;
+    QTest::newRow("slow start") << with(FakeResponse::ok(body), [](FakeResponse &r) { r.delay = 5s; }) << true;
+    // Bytes keep coming, so only a total deadline (not an inactivity one) ends this.
+    QTest::newRow("trickling body") << with(FakeResponse::ok(body), [](FakeResponse &r) { r.trickle = 50ms; })
+                                    << true;
+    QTest::newRow("closed mid-body") << with(FakeResponse::ok(body), [](FakeResponse &r) { r.closeAfter = 10; })
+                                     << false;
+    QTest::newRow("malformed answer") << with({}, [](FakeResponse &r) { r.raw = "garbage\r\n\r\n"; }) << false;
+    QTest::newRow("corrupt gzip")
+        << with(FakeResponse::ok("x"), [](FakeResponse &r) {
+               r.headers = {{"Content-Encoding", "gzip"}};
+               r.body = "\x1f\x8b not really gzip";
+           })
+        << false;
+}
+
+void TestHttpClient::failures()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(bool, timedOut);
+
+    FakeServer server;
+    server.route(QStringLiteral("/f"), answer);
+    // Hand-set Accept-Encoding so the corrupt body reaches our own inflater.
+    const HttpResponse r = test::wait(m_http.get(server.url(QStringLiteral("/f")),
+                                                 {{"Accept-Encoding", "gzip"}}, shortTimeout));
+    QCOMPARE(r.timedOut, timedOut);
+    QVERIFY(!r.error.isEmpty());
+    QVERIFY(!r.is(200));
+}
+
+void TestHttpClient::refusedConnection()
+{
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()));
+    const HttpResponse r = test::wait(m_http.get(url, {}, longTimeout));
+    QCOMPARE(r.status, 0);
+    QVERIFY(!r.timedOut);
+    QVERIFY(!r.error.isEmpty());
+    QVERIFY(!r.error.contains(QStringLiteral("/x"))); // the address never shows in errors
+}
+
+void TestHttpClient::bodyMethods_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("POST json") << QByteArray("POST") << QByteArray(R"({"device_id":"AA:BB"})");
+    QTest::newRow("POST empty") << QByteArray("POST") << QByteArray();
+    QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray();
+    QTest::newRow("DELETE with body") << QByteArray("DELETE") << QByteArray("{}");
+}
+
+void TestHttpClient::bodyMethods()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+
+    FakeServer server;
+    server.route(QStringLiteral("/rest/v1/playlists"), [](const FakeRequest &req) {
+        return FakeResponse::status(req.method == "POST" ? 201 : 204, req.method == "POST" ? "[]" : "");
+    });
+    const QUrl url = server.url(QStringLiteral("/rest/v1/playlists?id=eq.7"));
+    const HttpHeaders headers{{"apikey", "k"}, {"Content-Type", "application/json"}, {"Prefer", "return=minimal"}};
+    const HttpResponse r = test::wait(method == "POST" ? m_http.post(url, headers, body, longTimeout)
+                                                       : m_http.deleteResource(url, headers, longTimeout, body));
+
+    QCOMPARE(r.status, method == "POST" ? 201 : 204);
+    const QList<FakeRequest> got = server.requests();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].method, method);
+    QCOMPARE(got[0].body, body);
+    QCOMPARE(got[0].rawQuery, QByteArray("id=eq.7"));
+    for (const auto &[name, value] : headers)
+        QCOMPARE(got[0].header(name), value);
+}
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "test_http_client.moc"
