@@ -233,6 +233,16 @@ Slot readSlot(od::value value)
         return {Slot::Other, {}};
     switch (type) {
     case od::json_type::string: {
+        // Most strings hold no escape: take them straight from the input instead of having the
+        // parser copy them (less memory touched on lists of tens of megabytes).
+        std::string_view token = value.raw_json_token();
+        while (token.size() > 1 && token.back() != '"')
+            token.remove_suffix(1);
+        if (token.size() >= 2) {
+            const std::string_view inner = token.substr(1, token.size() - 2);
+            if (std::memchr(inner.data(), '\\', inner.size()) == nullptr)
+                return {Slot::Text, inner};
+        }
         std::string_view s;
         if (value.get_string().get(s))
             return {Slot::Other, {}};
@@ -376,8 +386,8 @@ qsizetype completePrefix(const QByteArray &body)
 // Walks a top-level JSON array, handing each element to `onElement` (which returns false when
 // the document turned out to be broken). Bad UTF-8 is replaced and the walk retried; a body cut
 // off inside the array is walked up to its last complete element.
-template <typename OnElement>
-Walk walkArray(QByteArray body, OnElement &&onElement)
+template <typename OnElement, typename OnCount>
+Walk walkArray(QByteArray body, OnElement &&onElement, OnCount &&onCount)
 {
     bool repaired = false;
     bool cutOff = false;
@@ -419,6 +429,9 @@ Walk walkArray(QByteArray body, OnElement &&onElement)
             continue;
         }
 
+        size_t count = 0;
+        if (!array.count_elements().get(count))
+            onCount(count);
         for (auto element : array) {
             od::value value;
             if (std::move(element).get(value))
@@ -646,7 +659,7 @@ CategoryMap decodeCategories(QByteArray body)
             nameText = numberText(name.text).value_or(nameText);
         out.insert(*idText, nameText);
         return true;
-    });
+    }, [](size_t) {});
     return out;
 }
 
@@ -655,9 +668,9 @@ StreamDecode decodeStreams(QByteArray body, EntryKind kind, const CategoryMap &c
 {
     StreamDecode out;
     EntryBuilder builder(kind, categories, account);
-    const Walk walk = walkArray(std::move(body), [&](od::value element) {
-        return builder.add(element, out);
-    });
+    const Walk walk = walkArray(
+        std::move(body), [&](od::value element) { return builder.add(element, out); },
+        [&](size_t count) { out.entries.reserve(qsizetype(count)); });
     out.complete = walk == Walk::Complete;
     if (walk == Walk::NotArray) {
         out.entries.clear();
