@@ -1,0 +1,536 @@
+#include "m3u_service.h"
+
+#include <QStringConverter>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+using namespace std::chrono_literals;
+
+// The parser is one pass over the buffer with hand-written matching instead of a regular
+// expression per line: playlists reach hundreds of thousands of entries. It runs on UTF-16
+// (QString) and directly on valid UTF-8 bytes; every piece of syntax is ASCII, so both share
+// one template and give the same entries.
+
+namespace {
+
+const QString kDefaultGroup = QStringLiteral("عام / General");
+const QString kTypes[] = {QStringLiteral("live"), QStringLiteral("movie"), QStringLiteral("series")};
+enum Type { Live = 0, Movie = 1, Series = 2 };
+
+// ---- Characters ------------------------------------------------------------------------------
+
+template<typename Ch>
+inline char32_t unit(Ch c)
+{
+    if constexpr (sizeof(Ch) == 1)
+        return uchar(c);
+    else
+        return char32_t(c);
+}
+
+inline bool isAsciiSpace(char32_t c) { return c == ' ' || (c >= 9 && c <= 13); }
+inline bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
+inline char32_t asciiLower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+// Decodes the UTF-8 sequence at p (valid input); len receives its byte count.
+inline char32_t decodeUtf8(const char *p, int &len)
+{
+    const uchar c = uchar(p[0]);
+    if (c < 0x80) {
+        len = 1;
+        return c;
+    }
+    if (c < 0xE0) {
+        len = 2;
+        return ((c & 0x1F) << 6) | (uchar(p[1]) & 0x3F);
+    }
+    if (c < 0xF0) {
+        len = 3;
+        return ((c & 0x0F) << 12) | ((uchar(p[1]) & 0x3F) << 6) | (uchar(p[2]) & 0x3F);
+    }
+    len = 4;
+    return ((c & 0x07) << 18) | ((uchar(p[1]) & 0x3F) << 12) | ((uchar(p[2]) & 0x3F) << 6) | (uchar(p[3]) & 0x3F);
+}
+
+// Trims what QString::trimmed trims (QChar::isSpace, which includes U+00A0, U+2000.. and U+3000).
+template<typename Ch>
+inline void trim(const Ch *&b, const Ch *&e)
+{
+    if constexpr (sizeof(Ch) == 2) {
+        while (b < e && QChar::isSpace(char32_t(*b)))
+            ++b;
+        while (e > b && QChar::isSpace(char32_t(e[-1])))
+            --e;
+    } else {
+        while (b < e) {
+            if (uchar(*b) < 0x80) {
+                if (!isAsciiSpace(uchar(*b)))
+                    break;
+                ++b;
+            } else {
+                int len = 0;
+                if (!QChar::isSpace(decodeUtf8(b, len)))
+                    break;
+                b += len;
+            }
+        }
+        while (e > b) {
+            if (uchar(e[-1]) < 0x80) {
+                if (!isAsciiSpace(uchar(e[-1])))
+                    break;
+                --e;
+            } else {
+                const char *s = e - 1;
+                while (s > b && (uchar(*s) & 0xC0) == 0x80)
+                    --s;
+                int len = 0;
+                if (!QChar::isSpace(decodeUtf8(s, len)))
+                    break;
+                e = s;
+            }
+        }
+    }
+}
+
+template<typename Ch>
+inline const Ch *findChar(const Ch *b, const Ch *e, char c)
+{
+    if (b >= e)
+        return e;
+    if constexpr (sizeof(Ch) == 1) {
+        const void *hit = std::memchr(b, c, size_t(e - b));
+        return hit ? static_cast<const Ch *>(hit) : e;
+    } else {
+        const qsizetype i = QStringView(b, e - b).indexOf(QChar(c));
+        return i < 0 ? e : b + i;
+    }
+}
+
+template<typename Ch>
+inline bool startsWith(const Ch *b, const Ch *e, const char *prefix, qsizetype n)
+{
+    if (e - b < n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (unit(b[i]) != char32_t(uchar(prefix[i])))
+            return false;
+    }
+    return true;
+}
+#define STARTS(b, e, lit) startsWith(b, e, lit, qsizetype(sizeof(lit) - 1))
+
+template<typename Ch>
+inline QString toQString(const Ch *b, const Ch *e)
+{
+    if constexpr (sizeof(Ch) == 1)
+        return QString::fromUtf8(b, e - b);
+    else
+        return QString(reinterpret_cast<const QChar *>(b), e - b);
+}
+
+// ---- Attributes --------------------------------------------------------------------------------
+
+struct AttrName {
+    const char *lower; // ASCII, lower case
+    qsizetype size;
+};
+
+template<typename Ch>
+struct Slice {
+    const Ch *b = nullptr;
+    const Ch *e = nullptr;
+    bool present = false;
+};
+
+// Finds name="value" (first match in the line, any letter case, not anchored) for several names
+// in one pass over the '=' signs; a double-quoted match anywhere wins over a single-quoted one.
+// A name's first match ends at the first closing quote after it; with no closing quote there is
+// no later match either, so that quote style gives nothing.
+template<typename Ch>
+void findAttributes(const Ch *b, const Ch *e, const AttrName *names, int count, Slice<Ch> *out)
+{
+    constexpr int maxNames = 8;
+    bool doubleSeen[maxNames] = {};
+    bool singleSeen[maxNames] = {};
+    Slice<Ch> singles[maxNames];
+    int doublesLeft = count;
+    for (int i = 0; i < count; ++i)
+        out[i] = {};
+
+    for (const Ch *eq = findChar(b, e, '='); eq < e && doublesLeft > 0; eq = findChar(eq + 1, e, '=')) {
+        if (eq + 1 >= e)
+            break;
+        const char32_t quote = unit(eq[1]);
+        if (quote != '"' && quote != '\'')
+            continue;
+        const bool isDouble = quote == '"';
+        for (int i = 0; i < count; ++i) {
+            bool &seen = isDouble ? doubleSeen[i] : singleSeen[i];
+            if (seen || eq - b < names[i].size)
+                continue;
+            const Ch *start = eq - names[i].size;
+            bool match = true;
+            for (qsizetype k = 0; k < names[i].size && match; ++k)
+                match = asciiLower(unit(start[k])) == char32_t(uchar(names[i].lower[k]));
+            if (!match)
+                continue;
+            seen = true;
+            const Ch *close = findChar(eq + 2, e, char(quote));
+            Slice<Ch> &slot = isDouble ? out[i] : singles[i];
+            if (close < e)
+                slot = {eq + 2, close, true};
+            if (isDouble)
+                --doublesLeft;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!out[i].present)
+            out[i] = singles[i];
+    }
+}
+
+// ---- Stream type -------------------------------------------------------------------------------
+
+struct GroupInfo {
+    QString name;
+    bool movie = false;
+    bool series = false;
+    bool live = false;
+};
+
+GroupInfo analyseGroup(const QString &group)
+{
+    static const QString movieWords[] = {QStringLiteral("vod"), QStringLiteral("movie"), QStringLiteral("film"), QStringLiteral("أفلام"), QStringLiteral("افلام"),
+                                         QStringLiteral("سينما"), QStringLiteral("cinema"), QStringLiteral("فيلم")};
+    static const QString seriesWords[] = {QStringLiteral("series"), QStringLiteral("مسلسل"), QStringLiteral("مسلسلات"), QStringLiteral("حلقات"),
+                                          QStringLiteral("episode"), QStringLiteral("season"), QStringLiteral("موسم")};
+    static const QString liveWords[] = {QStringLiteral("live"), QStringLiteral("قنوات"), QStringLiteral("بث")};
+    const QString lower = group.toLower();
+    GroupInfo info{group};
+    for (const QString &w : movieWords)
+        info.movie = info.movie || lower.contains(w);
+    for (const QString &w : seriesWords)
+        info.series = info.series || lower.contains(w);
+    for (const QString &w : liveWords)
+        info.live = info.live || lower.contains(w);
+    return info;
+}
+
+// The title tests run on the title as typed: letter case only matters for s/e/p, which are
+// compared both ways (U+017F is the one other letter that a caseless "s" accepts).
+bool hasYear(QStringView name)
+{
+    for (qsizetype i = 0; i + 2 < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c != '(' && c != '[')
+            continue;
+        const char16_t a = name[i + 1].unicode();
+        const char16_t b = name[i + 2].unicode();
+        if ((a == '2' && b == '0') || (a == '1' && b == '9'))
+            return true;
+    }
+    return false;
+}
+
+bool hasEpisodeMark(QStringView name)
+{
+    static const char16_t episodeWord[] = u"الحلقة";
+    const qsizetype n = name.size();
+    const auto skipSpaces = [&](qsizetype j) {
+        while (j < n && isAsciiSpace(name[j].unicode()))
+            ++j;
+        return j;
+    };
+    const auto digitAt = [&](qsizetype j) { return j < n && isDigit(name[j].unicode()); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = name[i].unicode();
+        if (c == 's' || c == 'S' || c == 0x17F) { // s\d{1,2}\s*e\d{1,2}
+            qsizetype j = i + 1;
+            if (!digitAt(j))
+                continue;
+            ++j;
+            if (digitAt(j))
+                ++j;
+            j = skipSpaces(j);
+            if (j < n && (name[j] == u'e' || name[j] == u'E') && digitAt(j + 1))
+                return true;
+        } else if (c == 'e' || c == 'E') { // ep\s*\d
+            if (i + 1 < n && (name[i + 1] == u'p' || name[i + 1] == u'P') && digitAt(skipSpaces(i + 2)))
+                return true;
+        } else if (c == episodeWord[0] && n - i >= 6) { // الحلقة\s*\d
+            if (QStringView(name.data() + i, 6) == QStringView(episodeWord, 6) && digitAt(skipSpaces(i + 6)))
+                return true;
+        }
+    }
+    return false;
+}
+
+Type detect(const GroupInfo &group, QStringView name)
+{
+    if (group.movie)
+        return Movie;
+    if (group.series)
+        return Series;
+    if (hasYear(name) && !group.live)
+        return Movie;
+    if (hasEpisodeMark(name))
+        return Series;
+    return Live;
+}
+
+// ---- Parser ------------------------------------------------------------------------------------
+
+template<typename Ch>
+qsizetype estimateEntries(const Ch *b, const Ch *e)
+{
+    // Lines that may be addresses; an upper bound close to the entry count, so the list is
+    // allocated once and not much larger than needed.
+    const char sep = findChar(b, e, '\n') < e ? '\n' : '\r';
+    qsizetype count = 0;
+    for (const Ch *p = b; p < e;) {
+        while (p < e && (unit(*p) == ' ' || unit(*p) == '\t'))
+            ++p;
+        if (p < e) {
+            const char32_t c = unit(*p);
+            count += (c == 'h' || c == 'r' || c == 'm' || c == 'u');
+        }
+        p = findChar(p, e, sep) + 1;
+    }
+    return count;
+}
+
+template<typename Ch>
+class Parser {
+public:
+    StreamList run(const Ch *data, qsizetype size)
+    {
+        const Ch *p = data;
+        const Ch *const end = data + size;
+        m_out.reserve(estimateEntries(p, end));
+        m_defaultGroup = analyseGroup(kDefaultGroup);
+        reset();
+
+        // Line ends are \n, \r\n and lone \r; empty lines are skipped, so splitting at either
+        // character is the same. Both next positions are kept so each byte is searched once.
+        const Ch *nextLf = findChar(p, end, '\n');
+        const Ch *nextCr = findChar(p, end, '\r');
+        while (p < end) {
+            if (nextLf < p)
+                nextLf = findChar(p, end, '\n');
+            if (nextCr < p)
+                nextCr = findChar(p, end, '\r');
+            const Ch *lineEnd = std::min(nextLf, nextCr);
+            const Ch *b = p;
+            const Ch *e = lineEnd;
+            p = lineEnd + 1;
+            trim(b, e);
+            if (b < e)
+                line(b, e);
+        }
+        return std::move(m_out);
+    }
+
+private:
+    void reset()
+    {
+        m_tvgId.clear();
+        m_type = Live;
+        m_logo.clear();
+        m_group = &m_defaultGroup;
+        m_name.clear();
+    }
+
+    void line(const Ch *b, const Ch *e)
+    {
+        if (unit(*b) == '#') {
+            if (STARTS(b, e, "#EXTM3U"))
+                return;
+            if (STARTS(b, e, "#EXTINF:")) {
+                extinf(b, e);
+                return;
+            }
+            if (STARTS(b, e, "#EXTGRP:")) {
+                const Ch *gb = b + 8;
+                const Ch *ge = e;
+                trim(gb, ge);
+                m_group = gb < ge ? &intern(gb, ge) : &m_defaultGroup;
+                m_type = detect(*m_group, m_name);
+            }
+            return; // #EXTVLCOPT:, #KODIPROP: and every other comment
+        }
+        if (STARTS(b, e, "http") || STARTS(b, e, "rtsp") || STARTS(b, e, "rtmp") || STARTS(b, e, "mms")
+            || STARTS(b, e, "udp") || STARTS(b, e, "rtp"))
+            entry(b, e);
+    }
+
+    void extinf(const Ch *b, const Ch *e)
+    {
+        static constexpr AttrName names[] = {{"tvg-name", 8}, {"group-title", 11}, {"tvg-logo", 8},
+                                             {"logo", 4},     {"tvg-id", 6},       {"cuid", 4}};
+        Slice<Ch> a[6];
+        findAttributes(b, e, names, 6, a);
+
+        if (a[0].present) {
+            m_name = toQString(a[0].b, a[0].e);
+        } else {
+            const Ch *comma = e;
+            for (const Ch *q = e; q > b; --q) {
+                if (unit(q[-1]) == ',') {
+                    comma = q - 1;
+                    break;
+                }
+            }
+            if (comma == e || comma == e - 1) {
+                m_name = QStringLiteral("Unknown");
+            } else {
+                const Ch *nb = comma + 1;
+                const Ch *ne = e;
+                trim(nb, ne);
+                m_name = toQString(nb, ne);
+            }
+        }
+        m_group = a[1].present ? &intern(a[1].b, a[1].e) : &m_defaultGroup;
+        const Slice<Ch> &logo = a[2].present ? a[2] : a[3];
+        m_logo = logo.present ? toQString(logo.b, logo.e) : QString();
+        const Slice<Ch> &id = a[4].present ? a[4] : a[5];
+        m_tvgId.assign(id.b, id.e);
+        m_type = detect(*m_group, m_name);
+    }
+
+    void entry(const Ch *b, const Ch *e)
+    {
+        ++m_counter;
+        StreamModel &s = m_out.emplaceBack();
+        m_id.assign(4, Ch('_'));
+        m_id[0] = Ch('m'), m_id[1] = Ch('3'), m_id[2] = Ch('u');
+        if (m_tvgId.empty()) {
+            const std::string n = std::to_string(m_counter);
+            m_id.append(n.begin(), n.end());
+        } else {
+            m_id.append(m_tvgId);
+        }
+        s.id = toQString(m_id.data(), m_id.data() + m_id.size());
+        s.name = m_name.isEmpty() ? QStringLiteral("Channel ") + QString::number(m_counter) : std::move(m_name);
+        s.url = toQString(b, e);
+        s.streamType = kTypes[m_type];
+        s.categoryName = m_group->name;
+        s.iconUrl = std::move(m_logo);
+        s.isSeries = m_type == Series;
+        reset();
+    }
+
+    // Groups repeat across thousands of entries: one shared string (and one analysis) each.
+    const GroupInfo &intern(const Ch *b, const Ch *e)
+    {
+        const qsizetype n = e - b;
+        if (m_last && qsizetype(m_lastKey->size()) == n && std::equal(b, e, m_lastKey->data()))
+            return *m_last;
+        auto it = m_groups.find(std::basic_string<Ch>(b, e));
+        if (it == m_groups.end())
+            it = m_groups.emplace(std::basic_string<Ch>(b, e), analyseGroup(toQString(b, e))).first;
+        m_lastKey = &it->first;
+        m_last = &it->second;
+        return *m_last;
+    }
+
+    StreamList m_out;
+    qint64 m_counter = 0;
+    std::basic_string<Ch> m_tvgId;
+    std::basic_string<Ch> m_id;
+    Type m_type = Live;
+    QString m_logo;
+    QString m_name;
+    const GroupInfo *m_group = nullptr;
+    GroupInfo m_defaultGroup;
+    std::unordered_map<std::basic_string<Ch>, GroupInfo> m_groups;
+    const std::basic_string<Ch> *m_lastKey = nullptr;
+    const GroupInfo *m_last = nullptr;
+};
+
+bool namesUtf8(QByteArrayView charset)
+{
+    const auto encoding = QStringConverter::encodingForName(charset.toByteArray().constData());
+    return encoding && *encoding == QStringConverter::Utf8;
+}
+
+} // namespace
+
+// ---- M3uService --------------------------------------------------------------------------------
+
+M3uService::M3uService(HttpClient *http)
+    : M3uService(http, Options())
+{
+}
+
+M3uService::M3uService(HttpClient *http, Options options)
+    : m_http(http ? http : HttpClient::shared()), m_options(options)
+{
+}
+
+StreamList M3uService::parseContent(const QString &content)
+{
+    return Parser<char16_t>().run(reinterpret_cast<const char16_t *>(content.utf16()), content.size());
+}
+
+StreamList M3uService::parseBytes(const QByteArray &body, QByteArrayView declaredCharset)
+{
+    const bool declared = !declaredCharset.isEmpty() && QStringDecoder(declaredCharset.toByteArray().constData()).isValid();
+    if (!declared || namesUtf8(declaredCharset)) {
+        QByteArrayView bytes(body);
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        if (isValidUtf8(bytes))
+            return Parser<char>().run(bytes.data(), bytes.size());
+    }
+    return parseContent(decodeBody(body, declaredCharset));
+}
+
+QString M3uService::_detectStreamType(const QString &group, const QString &name)
+{
+    return kTypes[detect(analyseGroup(group), name)];
+}
+
+std::optional<QString> M3uService::_extractAttribute(QStringView line, QStringView name)
+{
+    const QByteArray lower = name.toString().toLower().toLatin1();
+    const AttrName attr{lower.constData(), lower.size()};
+    Slice<char16_t> found;
+    const auto *b = reinterpret_cast<const char16_t *>(line.utf16());
+    findAttributes(b, b + line.size(), &attr, 1, &found);
+    if (!found.present)
+        return std::nullopt;
+    return toQString(found.b, found.e);
+}
+
+QCoro::Task<StreamList> M3uService::parseFromUrl(QString link)
+{
+    try {
+        const QUrl url(link);
+        if (!url.isValid() || url.isRelative())
+            co_return StreamList{};
+        const HttpHeaders headers{{"User-Agent", "okhttp/4.9.0"}, {"Accept", "*/*"}, {"Connection", "keep-alive"}};
+        auto first = m_http->get(url, headers, m_options.timeout, m_options.redirects);
+        HttpResponse response = co_await first;
+
+        if (response.error.isEmpty() && (response.status == 301 || response.status == 302)
+            && response.hasHeader("location")) {
+            const QUrl target = url.resolved(QUrl(QString::fromUtf8(response.header("location"))));
+            auto second = m_http->get(target, {}, m_options.redirectTimeout);
+            response = co_await second;
+        }
+        if (!response.is(200))
+            co_return StreamList{};
+
+        // Decoding and parsing a catalogue-sized body stays off the UI thread.
+        auto future = QtConcurrent::run([body = std::move(response.body), charset = response.charset] {
+            return parseBytes(body, charset);
+        });
+        co_return co_await future;
+    } catch (...) {
+        co_return StreamList{};
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "http_client.h"
+#include "stream_model.h"
+
+#include <QString>
+#include <QStringView>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+// Turns an M3U playlist into catalogue entries. Keeps no state between calls.
+class M3uService {
+public:
+    struct Options {
+        std::chrono::milliseconds timeout{45000};         // the playlist request
+        std::chrono::milliseconds redirectTimeout{30000}; // the plain GET after a 301/302
+        // Redirects the client follows by itself; a 301/302 it refuses (https to http) reaches the
+        // manual step. Tests turn following off to reach that step over plain http.
+        RedirectPolicy redirects = RedirectPolicy::Follow;
+    };
+
+    explicit M3uService(HttpClient *http = nullptr);
+    M3uService(HttpClient *http, Options options);
+
+    // Fetches and parses a playlist; an empty list on any failure. Decoding and parsing run on a
+    // pool thread; the entries come back in file order.
+    QCoro::Task<StreamList> parseFromUrl(QString link);
+
+    // Parses playlist text; entries in file order.
+    static StreamList parseContent(const QString &content);
+    // Decodes a body under decodeBody's charset rule and parses it, without first widening
+    // UTF-8 to a UTF-16 copy of the whole text. Safe on any thread.
+    static StreamList parseBytes(const QByteArray &body, QByteArrayView declaredCharset = {});
+
+    // "live", "movie" or "series" from a group and a title.
+    static QString _detectStreamType(const QString &group, const QString &name);
+    // Value of name="..." (or name='...') in an #EXTINF line; the name is matched ignoring ASCII
+    // case and anywhere in the line. Absent when there is none; an empty value is a value.
+    static std::optional<QString> _extractAttribute(QStringView line, QStringView name);
+
+private:
+    HttpClient *m_http;
+    Options m_options;
+};

@@ -1,0 +1,248 @@
+#include "m3u_service.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+const QString general = QStringLiteral("عام / General");
+
+// One entry as "id|name|url|streamType|categoryName|iconUrl"; isSeries must follow the type.
+QStringList summary(const StreamList &list)
+{
+    QStringList out;
+    for (const StreamModel &s : list) {
+        out.append(QStringList{s.id, s.name, s.url, s.streamType, s.categoryName, s.iconUrl}.join(u'|'));
+        if (s.isSeries != (s.streamType == QLatin1String("series")) || s.isFavorite || !s.rating.isEmpty()
+            || s.lastPosition != 0 || s.totalDuration != 0)
+            out.last() += QStringLiteral("|BAD FIXED FIELDS");
+    }
+    return out;
+}
+
+QString row(const QString &id, const QString &name, const QString &url, const QString &type,
+            const QString &category, const QString &icon = {})
+{
+    return QStringList{id, name, url, type, category, icon}.join(u'|');
+}
+
+} // namespace
+
+class TestM3uParser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void detectStreamType_data();
+    void detectStreamType();
+    void extractAttribute_data();
+    void extractAttribute();
+    void parseContent_data();
+    void parseContent();
+    void lineEndings_data();
+    void lineEndings();
+};
+
+void TestM3uParser::detectStreamType_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+
+    // Group words decide first, movie words before series words.
+    for (const char *w : {"VOD", "Movies", "Film", "أفلام", "افلام", "سينما", "Cinema", "فيلم"})
+        QTest::newRow(qPrintable(QStringLiteral("movie word %1").arg(QString::fromUtf8(w))))
+            << QString::fromUtf8(w) + QStringLiteral(" 2024") << QStringLiteral("News") << QStringLiteral("movie");
+    for (const char *w : {"Series", "مسلسل", "مسلسلات", "حلقات", "Episode", "SEASON", "موسم"})
+        QTest::newRow(qPrintable(QStringLiteral("series word %1").arg(QString::fromUtf8(w))))
+            << QString::fromUtf8(w) << QStringLiteral("News") << QStringLiteral("series");
+    QTest::newRow("movie word beats series word") << "Movie Series" << "x" << "movie";
+    QTest::newRow("movie group beats episode title") << "VOD" << "Show S01E02" << "movie";
+    QTest::newRow("unanchored word: provod") << "provodnik" << "x" << "movie";
+
+    // A year in brackets is a movie unless the group says live.
+    QTest::newRow("year, plain group") << "Sports" << "Match (2024)" << "movie";
+    QTest::newRow("year, live group") << "Live Sports" << "Match (2024)" << "live";
+    QTest::newRow("year, قنوات group") << "قنوات رياضية" << "Match (2024)" << "live";
+    QTest::newRow("year, بث group") << "بث مباشر" << "Match (2024)" << "live";
+    QTest::newRow("year in square brackets") << "Kids" << "Film [1999]" << "movie";
+    QTest::newRow("(19") << "Kids" << "Old (1950)" << "movie";
+    QTest::newRow("(18 is no year") << "Kids" << "Old (1890)" << "live";
+    QTest::newRow("bare year") << "Kids" << "Old 1999" << "live";
+    QTest::newRow("live group, year and episode") << "Live" << "Show (2020) S01E01" << "series";
+
+    // Episode patterns.
+    QTest::newRow("S02E03") << "Kids" << "Show S02E03" << "series";
+    QTest::newRow("s1 e12") << "Kids" << "Show s1 e12" << "series";
+    QTest::newRow("s01  e5 tabs") << "Kids" << "Show s01\t e5" << "series";
+    QTest::newRow("three-digit season") << "Kids" << "Show s123e4" << "live";
+    QTest::newRow("e without digit") << "Kids" << "Show S01E" << "live";
+    QTest::newRow("no-break space is not \\s") << "Kids" << "Show S01\u00a0E02" << "live";
+    QTest::newRow("long s") << "Kids" << "Show \u017f01e02" << "series";
+    QTest::newRow("ep 3") << "Kids" << "Show ep 3" << "series";
+    QTest::newRow("EP3") << "Kids" << "Show EP3" << "series";
+    QTest::newRow("inside a word: sleep 5") << "Kids" << "Sleep 5" << "series";
+    QTest::newRow("Arabic digit is no digit") << "Kids" << "Show ep ٣" << "live";
+    QTest::newRow("الحلقة 5") << "دراما" << "مسلسل الحلقة 5" << "series";
+    QTest::newRow("الحلقة5") << "دراما" << "الحلقة5" << "series";
+    QTest::newRow("الحلقة alone") << "دراما" << "الحلقة الأخيرة" << "live";
+    QTest::newRow("plain channel") << "News" << "Al Jazeera HD" << "live";
+    QTest::newRow("empty") << "" << "" << "live";
+}
+
+void TestM3uParser::detectStreamType()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QCOMPARE(M3uService::_detectStreamType(group, name), type);
+}
+
+void TestM3uParser::extractAttribute_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::optional<QString>>("value");
+
+    const auto v = [](const char *s) { return std::optional<QString>(QString::fromUtf8(s)); };
+    const std::optional<QString> none;
+    QTest::newRow("double quotes") << R"(#EXTINF:-1 tvg-name="A B",x)" << "tvg-name" << v("A B");
+    QTest::newRow("single quotes") << R"(#EXTINF:-1 tvg-name='A B',x)" << "tvg-name" << v("A B");
+    QTest::newRow("letter case of the line") << R"(#EXTINF:-1 TVG-Name="A",x)" << "tvg-name" << v("A");
+    QTest::newRow("letter case of the name") << R"(#EXTINF:-1 tvg-name="A",x)" << "TVG-NAME" << v("A");
+    QTest::newRow("not anchored: logo in tvg-logo") << R"(#EXTINF:-1 tvg-logo="L",x)" << "logo" << v("L");
+    QTest::newRow("first match wins") << R"(#EXTINF:-1 a="1" a="2",x)" << "a" << v("1");
+    QTest::newRow("double anywhere beats single") << R"(#EXTINF:-1 a='1' a="2",x)" << "a" << v("2");
+    QTest::newRow("empty value is a value") << R"(#EXTINF:-1 tvg-id="",x)" << "tvg-id" << v("");
+    QTest::newRow("absent") << R"(#EXTINF:-1 tvg-id="1",x)" << "tvg-name" << none;
+    QTest::newRow("space before equals") << R"(#EXTINF:-1 tvg-id = "1",x)" << "tvg-id" << none;
+    QTest::newRow("unquoted") << R"(#EXTINF:-1 tvg-id=1,x)" << "tvg-id" << none;
+    QTest::newRow("unclosed double, then single") << R"(#EXTINF:-1 a='s' a="x)" << "a" << v("s");
+    QTest::newRow("unclosed both") << R"(#EXTINF:-1 a="x)" << "a" << none;
+    QTest::newRow("single quote inside double") << R"(#EXTINF:-1 a="it's",x)" << "a" << v("it's");
+    QTest::newRow("value spans to next double quote")
+        << R"(#EXTINF:-1 a="1 b="2",x)" << "a" << v("1 b=");
+    QTest::newRow("Arabic value") << QStringLiteral("#EXTINF:-1 group-title=\"أفلام\",x") << "group-title" << v("أفلام");
+    QTest::newRow("match after the comma") << R"(#EXTINF:-1,name tvg-id="z")" << "tvg-id" << v("z");
+}
+
+void TestM3uParser::extractAttribute()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(std::optional<QString>, value);
+    QCOMPARE(M3uService::_extractAttribute(line, name), value);
+}
+
+void TestM3uParser::parseContent_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("tvg-name, group and display name")
+        << "#EXTM3U\n#EXTINF:-1 tvg-name=\"A\" group-title=\"Movies\",B\nhttp://h/1.mp4\n"
+        << QStringList{row("m3u_1", "A", "http://h/1.mp4", "movie", "Movies")};
+    QTest::newRow("no attributes")
+        << "#EXTINF:-1,News 24\nhttp://h/n.ts"
+        << QStringList{row("m3u_1", "News 24", "http://h/n.ts", "live", general)};
+    QTest::newRow("ends in comma: Unknown") << "#EXTINF:-1 tvg-id=\"x\",\nhttp://h/a"
+                                            << QStringList{row("m3u_x", "Unknown", "http://h/a", "live", general)};
+    QTest::newRow("ends in comma with tvg-name") << "#EXTINF:-1 tvg-name=\"T\",\nhttp://h/a"
+                                                 << QStringList{row("m3u_1", "T", "http://h/a", "live", general)};
+    QTest::newRow("no comma: Unknown") << "#EXTINF:-1\nhttp://h/a"
+                                       << QStringList{row("m3u_1", "Unknown", "http://h/a", "live", general)};
+    QTest::newRow("last comma, trimmed") << "#EXTINF:-1 group-title=\"a,b\",x, Name  \nhttp://h/a"
+                                         << QStringList{row("m3u_1", "Name", "http://h/a", "live", "a,b")};
+    QTest::newRow("address before any EXTINF")
+        << "http://h/a\n#EXTINF:-1,B\nhttp://h/b"
+        << QStringList{row("m3u_1", "Channel 1", "http://h/a", "live", general),
+                       row("m3u_2", "B", "http://h/b", "live", general)};
+    QTest::newRow("pending state resets after an entry")
+        << "#EXTINF:-1 tvg-id=\"i\" tvg-logo=\"L\" group-title=\"Movies\",A\nhttp://h/a\nhttp://h/b"
+        << QStringList{row("m3u_i", "A", "http://h/a", "movie", "Movies", "L"),
+                       row("m3u_2", "Channel 2", "http://h/b", "live", general)};
+    QTest::newRow("same tvg-id twice") << "#EXTINF:-1 tvg-id=\"d\",A\nhttp://h/a\n#EXTINF:-1 tvg-id=\"d\",B\nhttp://h/b"
+                                       << QStringList{row("m3u_d", "A", "http://h/a", "live", general),
+                                                      row("m3u_d", "B", "http://h/b", "live", general)};
+    QTest::newRow("CUID when no tvg-id") << "#EXTINF:-1 CUID=\"77\",A\nhttp://h/a"
+                                         << QStringList{row("m3u_77", "A", "http://h/a", "live", general)};
+    QTest::newRow("empty tvg-id is taken: counter")
+        << "#EXTINF:-1 tvg-id=\"\" CUID=\"77\",A\nhttp://h/a"
+        << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
+    QTest::newRow("empty tvg-name: Channel N") << "#EXTINF:-1 tvg-name=\"\",A\nhttp://h/a"
+                                               << QStringList{row("m3u_1", "Channel 1", "http://h/a", "live", general)};
+    QTest::newRow("empty group-title is a group") << "#EXTINF:-1 group-title=\"\",A\nhttp://h/a"
+                                                  << QStringList{row("m3u_1", "A", "http://h/a", "live", "")};
+    QTest::newRow("logo when no tvg-logo") << "#EXTINF:-1 logo='p.png',A\nhttp://h/a"
+                                           << QStringList{row("m3u_1", "A", "http://h/a", "live", general, "p.png")};
+    QTest::newRow("single-quoted attributes")
+        << "#EXTINF:-1 tvg-name='S' group-title='Series',x\nhttp://h/a"
+        << QStringList{row("m3u_1", "S", "http://h/a", "series", "Series")};
+    QTest::newRow("EXTGRP sets group and type")
+        << "#EXTINF:-1,Film (2001)\n#EXTGRP:Live Now\nhttp://h/a"
+        << QStringList{row("m3u_1", "Film (2001)", "http://h/a", "live", "Live Now")};
+    QTest::newRow("EXTGRP with nothing after it")
+        << "#EXTINF:-1 group-title=\"Movies\",A\n#EXTGRP:   \nhttp://h/a"
+        << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
+    QTest::newRow("EXTGRP before EXTINF is overwritten")
+        << "#EXTGRP:Kids\n#EXTINF:-1,A\nhttp://h/a"
+        << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
+    QTest::newRow("options and comments ignored")
+        << "#EXTINF:-1,A\n#EXTVLCOPT:http-user-agent=x\n#KODIPROP:k=v\n# http://comment\nhttp://h/a"
+        << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
+    QTest::newRow("every scheme")
+        << "rtsp://h/1\nrtmp://h/2\nmms://h/3\nudp://@1.2.3.4:5\nrtp://h/5\nhttps://h/6"
+        << QStringList{row("m3u_1", "Channel 1", "rtsp://h/1", "live", general),
+                       row("m3u_2", "Channel 2", "rtmp://h/2", "live", general),
+                       row("m3u_3", "Channel 3", "mms://h/3", "live", general),
+                       row("m3u_4", "Channel 4", "udp://@1.2.3.4:5", "live", general),
+                       row("m3u_5", "Channel 5", "rtp://h/5", "live", general),
+                       row("m3u_6", "Channel 6", "https://h/6", "live", general)};
+    QTest::newRow("upper-case schemes ignored") << "#EXTINF:-1,A\nHTTP://h/a\nHttp://h/b\nhttp://h/c"
+                                                << QStringList{row("m3u_1", "A", "http://h/c", "live", general)};
+    QTest::newRow("prefixes are case-sensitive") << "#extinf:-1,A\n#EXTINF:-1,B\nhttp://h/a"
+                                                 << QStringList{row("m3u_1", "B", "http://h/a", "live", general)};
+    QTest::newRow("other lines ignored") << "garbage\n#EXTINF:-1,A\nfile:///x\nhttp://h/a"
+                                         << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
+    QTest::newRow("lines trimmed, Unicode spaces too")
+        << "  #EXTINF:-1,A\u00a0 \n\t\u3000http://h/a \u2003\n"
+        << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
+    QTest::newRow("Arabic") << "#EXTINF:-1 group-title=\"مسلسلات\",مسلسل الحلقة 3\nhttp://h/a"
+                            << QStringList{row("m3u_1", "مسلسل الحلقة 3", "http://h/a", "series", "مسلسلات")};
+    QTest::newRow("two EXTINF: the last counts") << "#EXTINF:-1,A\n#EXTINF:-1,B\nhttp://h/a"
+                                                 << QStringList{row("m3u_1", "B", "http://h/a", "live", general)};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void TestM3uParser::parseContent()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    QCOMPARE(summary(M3uService::parseContent(text)), entries);
+    // The byte path (undeclared or declared UTF-8) gives the same entries.
+    QCOMPARE(summary(M3uService::parseBytes(text.toUtf8())), entries);
+    QCOMPARE(summary(M3uService::parseBytes("\xEF\xBB\xBF" + text.toUtf8(), "utf-8")), entries);
+}
+
+void TestM3uParser::lineEndings_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("LF") << "\n";
+    QTest::newRow("CRLF") << "\r\n";
+    QTest::newRow("CR") << "\r";
+    QTest::newRow("blank lines between") << "\r\n\r\n\n";
+}
+
+void TestM3uParser::lineEndings()
+{
+    QFETCH(QString, separator);
+    const QStringList lines{"#EXTM3U", "#EXTINF:-1 tvg-id=\"a\" group-title=\"Kids\",Show S01E02", "http://h/a",
+                            "#EXTINF:-1,News", "http://h/b"};
+    const StreamList unix = M3uService::parseContent(lines.join(u'\n'));
+    QCOMPARE(unix.size(), 2);
+    QCOMPARE(M3uService::parseContent(lines.join(separator)), unix);
+    QCOMPARE(M3uService::parseBytes(lines.join(separator).toUtf8()), unix);
+}
+
+QTEST_GUILESS_MAIN(TestM3uParser)
+#include "test_m3u_parser.moc"
