@@ -18,6 +18,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -244,14 +247,21 @@ int runOurs(const QString &file, const QString &kindText, const QString &categor
     if (!cf.open(QIODevice::ReadOnly) || !f.open(QIODevice::ReadOnly))
         return 2;
     const xtream::CategoryMap categories = xtream::decodeCategories(cf.readAll());
-    QByteArray body;
-    // Room for the parser's padding, so the body is never copied.
-    body.reserve(f.size() + 64);
-    body.resize(f.size());
-    if (f.read(body.data(), body.size()) != body.size())
+    // The file is mapped, not copied: the decoder reads it in place when the mapping leaves the
+    // parser's padding after the last byte (else it copies).
+    const qsizetype size = f.size();
+    const long page = sysconf(_SC_PAGESIZE);
+    const qsizetype readable = (size + page - 1) / page * page;
+    void *mapped = mmap(nullptr, size_t(readable), PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.handle(), 0);
+    if (mapped == MAP_FAILED)
         return 2;
-    QFuture<xtream::StreamDecode> future = xtream::decodeStreamsInBackground(
-        std::move(body), *xtream::kindFromName(kindText), categories, xtream::Account(kHost, kUser, kPass));
+    const char *bytes = static_cast<const char *>(mapped);
+    const double readMs = double(timer.nsecsElapsed()) / 1e6;
+    const xtream::Account account(kHost, kUser, kPass);
+    const EntryKind kind = *xtream::kindFromName(kindText);
+    QFuture<xtream::StreamDecode> future = QtConcurrent::run([&] {
+        return xtream::decodeStreams(bytes, size, readable, kind, categories, account);
+    });
     const xtream::StreamDecode decoded = future.result();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
 
@@ -266,6 +276,7 @@ int runOurs(const QString &file, const QString &kindText, const QString &categor
     const QJsonObject result{{"ms", ms},
                              {"count", e.size()},
                              {"total", decoded.elements},
+                             {"readMs", readMs},
                              {"peakKb", qint64(usage.ru_maxrss)},
                              {"baseKb", baseKb},
                              {"spots", spots}};

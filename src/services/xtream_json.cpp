@@ -387,16 +387,22 @@ qsizetype completePrefix(const QByteArray &body)
 // the document turned out to be broken). Bad UTF-8 is replaced and the walk retried; a body cut
 // off inside the array is walked up to its last complete element.
 template <typename OnElement, typename OnCount>
-Walk walkArray(QByteArray body, OnElement &&onElement, OnCount &&onCount)
+Walk walkArray(QByteArray body, const char *external, size_t externalLength,
+               size_t externalCapacity, OnElement &&onElement, OnCount &&onCount)
 {
     bool repaired = false;
     bool cutOff = false;
     for (;;) {
-        if (body.capacity() - body.size() < qsizetype(simdjson::SIMDJSON_PADDING))
-            body.reserve(body.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-        const char *data = body.constData();
-        size_t length = size_t(body.size());
-        size_t capacity = size_t(body.capacity());
+        const char *data = external;
+        size_t length = externalLength;
+        size_t capacity = externalCapacity;
+        if (!external) {
+            if (body.capacity() - body.size() < qsizetype(simdjson::SIMDJSON_PADDING))
+                body.reserve(body.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+            data = body.constData();
+            length = size_t(body.size());
+            capacity = size_t(body.capacity());
+        }
         if (length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
             data += 3;
             length -= 3;
@@ -411,7 +417,10 @@ Walk walkArray(QByteArray body, OnElement &&onElement, OnCount &&onCount)
             error = doc.get_array().get(array);
         if (error == simdjson::UTF8_ERROR && !repaired) {
             repaired = true;
-            body = QString::fromUtf8(body).toUtf8();
+            body = QString::fromUtf8(external ? external : body.constData(),
+                                     external ? qsizetype(externalLength) : body.size())
+                       .toUtf8();
+            external = nullptr;
             continue;
         }
         if (error == simdjson::INCORRECT_TYPE || error == simdjson::CAPACITY
@@ -421,6 +430,10 @@ Walk walkArray(QByteArray body, OnElement &&onElement, OnCount &&onCount)
             if (cutOff)
                 return Walk::NotArray;
             cutOff = true;
+            if (external) {
+                body = QByteArray(external, qsizetype(externalLength));
+                external = nullptr;
+            }
             const qsizetype keep = completePrefix(body);
             if (keep == 0)
                 return Walk::NotArray;
@@ -627,7 +640,7 @@ private:
 CategoryMap decodeCategories(QByteArray body)
 {
     CategoryMap out;
-    walkArray(std::move(body), [&out](od::value element) {
+    walkArray(std::move(body), nullptr, 0, 0, [&out](od::value element) {
         od::object object;
         const auto typeError = element.get_object().get(object);
         if (typeError == simdjson::INCORRECT_TYPE)
@@ -663,13 +676,16 @@ CategoryMap decodeCategories(QByteArray body)
     return out;
 }
 
-StreamDecode decodeStreams(QByteArray body, EntryKind kind, const CategoryMap &categories,
-                           const Account &account)
+namespace {
+
+StreamDecode decodeStreamsFrom(QByteArray body, const char *data, size_t length, size_t readable,
+                               EntryKind kind, const CategoryMap &categories, const Account &account)
 {
     StreamDecode out;
     EntryBuilder builder(kind, categories, account);
     const Walk walk = walkArray(
-        std::move(body), [&](od::value element) { return builder.add(element, out); },
+        std::move(body), data, length, readable,
+        [&](od::value element) { return builder.add(element, out); },
         [&](size_t count) { out.entries.reserve(qsizetype(count)); });
     out.complete = walk == Walk::Complete;
     if (walk == Walk::NotArray) {
@@ -678,6 +694,27 @@ StreamDecode decodeStreams(QByteArray body, EntryKind kind, const CategoryMap &c
         out.skipped = 0;
     }
     return out;
+}
+
+} // namespace
+
+StreamDecode decodeStreams(QByteArray body, EntryKind kind, const CategoryMap &categories,
+                           const Account &account)
+{
+    return decodeStreamsFrom(std::move(body), nullptr, 0, 0, kind, categories, account);
+}
+
+StreamDecode decodeStreams(const char *data, qsizetype size, qsizetype readable, EntryKind kind,
+                           const CategoryMap &categories, const Account &account)
+{
+    if (readable < size + paddingBytes())
+        return decodeStreams(QByteArray(data, size), kind, categories, account);
+    return decodeStreamsFrom({}, data, size_t(size), size_t(readable), kind, categories, account);
+}
+
+qsizetype paddingBytes()
+{
+    return qsizetype(simdjson::SIMDJSON_PADDING);
 }
 
 QFuture<StreamDecode> decodeStreamsInBackground(QByteArray body, EntryKind kind,

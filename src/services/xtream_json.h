@@ -118,6 +118,12 @@ struct StreamDecode {
 StreamDecode decodeStreams(QByteArray body, EntryKind kind, const CategoryMap &categories,
                            const Account &account);
 
+// The same on bytes the caller keeps alive (a mapped file, say) that stay readable up to
+// `readable` bytes; with at least paddingBytes() past the end they are read in place, not copied.
+StreamDecode decodeStreams(const char *data, qsizetype size, qsizetype readable, EntryKind kind,
+                           const CategoryMap &categories, const Account &account);
+qsizetype paddingBytes();
+
 // The same on a pool thread; the body is moved there and only records come back.
 QFuture<StreamDecode> decodeStreamsInBackground(QByteArray body, EntryKind kind,
                                                 CategoryMap categories, Account account);
