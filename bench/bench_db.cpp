@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -92,22 +93,28 @@ double timeCall(const std::function<QCoro::Task<T>()> &call, int *rows = nullptr
     return median(ms);
 }
 
-// The floor: a bare prepared-statement loop, text already in UTF-8, no fsync.
-double floorRowsPerSecond(const QString &path, const StreamList &entries)
+// The floor's rows: text already in UTF-8.
+struct FloorRow {
+    std::string text[7];
+    int isSeries, isFavorite;
+    qint64 lastPosition, totalDuration;
+};
+
+std::vector<FloorRow> floorRows(const StreamList &entries)
 {
-    struct Row {
-        std::string text[7];
-        int isSeries, isFavorite;
-        qint64 lastPosition, totalDuration;
-    };
-    std::vector<Row> rows;
+    std::vector<FloorRow> rows;
     rows.reserve(entries.size());
     for (const StreamModel &s : entries)
         rows.push_back({{s.id.toStdString(), s.name.toStdString(), s.url.toStdString(),
                          s.streamType.toStdString(), s.categoryName.toStdString(),
                          s.iconUrl.toStdString(), s.rating.toStdString()},
                         s.isSeries ? 1 : 0, s.isFavorite ? 1 : 0, s.lastPosition, s.totalDuration});
+    return rows;
+}
 
+// The floor: a bare prepared-statement loop, no fsync.
+double floorRowsPerSecond(const QString &path, const std::vector<FloorRow> &rows)
+{
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
@@ -123,7 +130,7 @@ double floorRowsPerSecond(const QString &path, const StreamList &entries)
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         const size_t end = std::min(rows.size(), start + DatabaseService::chunkSize);
         for (size_t i = start; i < end; ++i) {
-            const Row &r = rows[i];
+            const FloorRow &r = rows[i];
             for (int c = 0; c < 7; ++c)
                 sqlite3_bind_text(stmt, c + 1, r.text[c].data(), int(r.text[c].size()), SQLITE_STATIC);
             sqlite3_bind_int(stmt, 8, r.isSeries);
@@ -158,7 +165,11 @@ int main(int argc, char **argv)
         DatabaseService schemaOnly(floorPath);
         QCoro::waitFor(schemaOnly.database());
     }
-    const double floorRate = floorRowsPerSecond(floorPath, entries);
+    // The floor's rows live until the end: freeing 700,000 small strings here would leave the
+    // allocator a large consolidation to do on the next big allocation of this thread, which
+    // would land inside the timed save and show as a main-thread gap that is not the service's.
+    const std::vector<FloorRow> rows = floorRows(entries);
+    const double floorRate = floorRowsPerSecond(floorPath, rows);
 
     DatabaseService db(dir.filePath(DatabaseService::fileName()));
     QCoro::waitFor(db.database());
@@ -174,6 +185,18 @@ int main(int argc, char **argv)
         sinceTick.restart();
     });
 
+    // The same timer with nothing to do: what the machine itself allows.
+    sinceTick.start();
+    tick.start();
+    {
+        QEventLoop idle;
+        QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    tick.stop();
+    const double idleGapMs = maxGapNs / 1e6;
+    maxGapNs = 0;
+
     QElapsedTimer saveTimer;
     saveTimer.start();
     sinceTick.start();
@@ -184,6 +207,7 @@ int main(int argc, char **argv)
     const double saveRate = entries.size() / saveSeconds;
 
     std::printf("saveStreams: %.0f rows/s (%.2f s)\n", saveRate, saveSeconds);
+    std::printf("timer gap while idle: %.2f ms, while saving: %.2f ms\n", idleGapMs, maxGapNs / 1e6);
     std::printf("floor (bare sqlite3, synchronous=OFF, 500 rows per transaction): %.0f rows/s\n",
                 floorRate);
 

@@ -1,31 +1,11 @@
 #include "stream_model.h"
 
-#include "map_reading.h"
-
-#include <QLocale>
-
 StreamModel StreamModel::fromMap(const QVariantMap &map)
 {
-    StreamModel s;
     // Any id is accepted and shown as text; a missing one reads "null" like every other
     // text rendering of a missing value.
-    const QVariant id = map.value(QStringLiteral("id"));
-    s.id = id.isNull() ? QStringLiteral("null") : id.toString();
-    if (!id.isNull() && id.typeId() == QMetaType::Double) {
-        const double d = id.toDouble();
-        s.id = QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    s.name = mapread::text(map, QStringLiteral("name"));
-    s.url = mapread::text(map, QStringLiteral("url"));
-    s.streamType = mapread::text(map, QStringLiteral("streamType"));
-    s.categoryName = mapread::text(map, QStringLiteral("categoryName"));
-    s.iconUrl = mapread::text(map, QStringLiteral("iconUrl"));
-    s.rating = mapread::text(map, QStringLiteral("rating"));
-    s.isSeries = mapread::flagIsOne(map, QStringLiteral("isSeries"));
-    s.isFavorite = mapread::flagIsOne(map, QStringLiteral("isFavorite"));
-    s.lastPosition = mapread::integer(map, QStringLiteral("lastPosition"));
-    s.totalDuration = mapread::integer(map, QStringLiteral("totalDuration"));
-    return s;
+    const QStringList &k = keys();
+    return fromCells([&](int i) { return mapread::cellOf(map, k[i]); });
 }
 
 QVariantMap StreamModel::toMap() const

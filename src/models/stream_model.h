@@ -1,5 +1,7 @@
 #pragma once
 
+#include "map_reading.h"
+
 #include <QObject>
 #include <QList>
 #include <QString>
@@ -37,6 +39,10 @@ public:
 
     // Throws RecordError when a text field holds another kind of value.
     static StreamModel fromMap(const QVariantMap &map);
+    // The one conversion behind fromMap, also used by readers that have no map: cellAt(i)
+    // gives the value of keys()[i] as a mapread::Cell. Throws RecordError like fromMap.
+    template<typename CellAt>
+    static StreamModel fromCells(CellAt &&cellAt);
     Q_INVOKABLE QVariantMap toMap() const;
 
     // Column order of the streams table.
@@ -46,5 +52,24 @@ public:
 };
 
 using StreamList = QList<StreamModel>;
+
+template<typename CellAt>
+StreamModel StreamModel::fromCells(CellAt &&cellAt)
+{
+    const QStringList &k = keys();
+    StreamModel s;
+    s.id = mapread::anyTextOf(cellAt(0));
+    s.name = mapread::textOf(cellAt(1), k[1]);
+    s.url = mapread::textOf(cellAt(2), k[2]);
+    s.streamType = mapread::textOf(cellAt(3), k[3]);
+    s.categoryName = mapread::textOf(cellAt(4), k[4]);
+    s.iconUrl = mapread::textOf(cellAt(5), k[5]);
+    s.rating = mapread::textOf(cellAt(6), k[6]);
+    s.isSeries = mapread::flagOf(cellAt(7));
+    s.isFavorite = mapread::flagOf(cellAt(8));
+    s.lastPosition = mapread::integerOf(cellAt(9), k[9]);
+    s.totalDuration = mapread::integerOf(cellAt(10), k[10]);
+    return s;
+}
 
 Q_DECLARE_METATYPE(StreamModel)

@@ -109,6 +109,14 @@ const QString insertStreamIgnore = QStringLiteral(
     "INSERT OR IGNORE INTO streams (id, name, url, streamType, categoryName, iconUrl, rating, "
     "isSeries, isFavorite, lastPosition, totalDuration) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
+// The streams columns in the order of the record's keys; readStreams reads them by position.
+#define STREAM_COLUMNS "id, name, url, streamType, categoryName, iconUrl, rating, isSeries, " \
+                       "isFavorite, lastPosition, totalDuration"
+#define JOINED_STREAM_COLUMNS                                                                    \
+    "streams.id, streams.name, streams.url, streams.streamType, streams.categoryName, "          \
+    "streams.iconUrl, streams.rating, streams.isSeries, streams.isFavorite, "                     \
+    "streams.lastPosition, streams.totalDuration"
+
 const QString allCategory = QStringLiteral("الكل");
 const QString generalCategory = QStringLiteral("عام");
 
@@ -133,8 +141,7 @@ void bindStream(sqlite::Statement &s, const StreamModel &m)
         .bind(11, m.totalDuration);
 }
 
-// Rows come back as maps and go through the records' own conversion, so a value of the
-// wrong kind in the file fails the read instead of being guessed at.
+// Rows that are not catalogue entries come back as maps for the records' own conversion.
 QList<QVariantMap> readRows(sqlite::Statement &s)
 {
     QStringList names;
@@ -150,11 +157,14 @@ QList<QVariantMap> readRows(sqlite::Statement &s)
     return rows;
 }
 
+// Catalogue reads name the columns in record order (streamColumns) and hand each value
+// straight to the record's conversion: no map per row, the same rules, so a value of the
+// wrong kind in the file still fails the read instead of being guessed at.
 StreamList readStreams(sqlite::Statement &s)
 {
     StreamList out;
-    for (const QVariantMap &row : readRows(s))
-        out << StreamModel::fromMap(row);
+    while (s.step())
+        out << DatabaseService::streamFromRow(s);
     return out;
 }
 
@@ -248,22 +258,6 @@ QCoro::Task<T> orEmpty(QFuture<T> future)
 
 // ---- Connection ---------------------------------------------------------------------------
 
-struct DatabaseService::Connection {
-    explicit Connection(const QString &path) : db(path) {}
-
-    // Prepared once and kept: the screens repeat the same few reads all the time.
-    sqlite::Statement &statement(const QString &sql)
-    {
-        auto it = cache.find(sql);
-        if (it == cache.end())
-            it = cache.emplace(sql, db.prepare(sql, true)).first;
-        return it->second;
-    }
-
-    sqlite::Database db;
-    std::unordered_map<QString, sqlite::Statement> cache;
-};
-
 namespace {
 
 // A cached statement, reset when the operation is done with it so that it holds no read
@@ -278,6 +272,47 @@ public:
 private:
     sqlite::Statement &m_s;
 };
+
+} // namespace
+
+struct DatabaseService::Connection {
+    explicit Connection(const QString &path) : db(path) {}
+
+    // Prepared once and kept: the screens repeat the same few reads all the time.
+    sqlite::Statement &statement(const QString &sql)
+    {
+        auto it = cache.find(sql);
+        if (it == cache.end())
+            it = cache.emplace(sql, db.prepare(sql, true)).first;
+        return it->second;
+    }
+
+    // Every job that writes the streams table calls this before it starts.
+    void streamsChanged() { categoryCounts.clear(); }
+
+    // The GROUP BY answer per type: it walks a whole type (tens of thousands of index
+    // entries) and the category screens ask for it again and again between catalogue writes.
+    // Valid while this connection has not written the streams table and no other connection
+    // has committed to the file (data_version).
+    const CategoryCounts *cachedCounts(const QString &type)
+    {
+        Query q(statement(QStringLiteral("PRAGMA data_version")));
+        const qint64 version = q->step() ? q->column(0).toLongLong() : -1;
+        if (version != dataVersion) {
+            categoryCounts.clear();
+            dataVersion = version;
+        }
+        const auto it = categoryCounts.find(type);
+        return it == categoryCounts.end() ? nullptr : &it->second;
+    }
+
+    sqlite::Database db;
+    std::unordered_map<QString, sqlite::Statement> cache;
+    std::unordered_map<QString, CategoryCounts> categoryCounts;
+    qint64 dataVersion = -1;
+};
+
+namespace {
 
 void createSchema(sqlite::Database &db)
 {
@@ -347,6 +382,11 @@ auto DatabaseService::queue(Job job)
     return QtConcurrent::run(&m_thread, [this, job = std::move(job)]() { return job(connection()); });
 }
 
+StreamModel DatabaseService::streamFromRow(const sqlite::Statement &row)
+{
+    return StreamModel::fromCells([&row](int i) { return row.cell(i); });
+}
+
 // ---- Life cycle ---------------------------------------------------------------------------
 
 DatabaseService *DatabaseService::shared()
@@ -389,6 +429,7 @@ QCoro::Task<> DatabaseService::saveStreams(StreamList streams)
     for (qsizetype start = 0; start < streams.size(); start += chunkSize) {
         StreamList chunk = streams.mid(start, chunkSize);
         auto future = queue([chunk = std::move(chunk)](Connection &c) {
+            c.streamsChanged();
             sqlite::Transaction tx(c.db);
             Query q(c.statement(insertStream));
             for (const StreamModel &m : chunk) {
@@ -404,6 +445,7 @@ QCoro::Task<> DatabaseService::saveStreams(StreamList streams)
 QCoro::Task<> DatabaseService::saveStream(StreamModel stream)
 {
     auto future = queue([stream = std::move(stream)](Connection &c) {
+        c.streamsChanged();
         Query q(c.statement(insertStreamIgnore));
         bindStream(*q, stream);
         q->run();
@@ -413,7 +455,10 @@ QCoro::Task<> DatabaseService::saveStream(StreamModel stream)
 
 QCoro::Task<> DatabaseService::clearAllStreams()
 {
-    auto future = queue([](Connection &c) { Query(c.statement(QStringLiteral("DELETE FROM streams")))->run(); });
+    auto future = queue([](Connection &c) {
+        c.streamsChanged();
+        Query(c.statement(QStringLiteral("DELETE FROM streams")))->run();
+    });
     co_await future;
 }
 
@@ -432,7 +477,9 @@ QCoro::Task<CategoryCounts> DatabaseService::getCategoryCounts(QString type)
 {
     auto future = queue([type](Connection &c) {
         CategoryCounts counts;
-        {
+        if (const CategoryCounts *cached = c.cachedCounts(type)) {
+            counts = *cached;
+        } else {
             Query q(c.statement(QStringLiteral(
                 "SELECT categoryName, COUNT(*) as cnt FROM streams WHERE streamType = ? "
                 "GROUP BY categoryName")));
@@ -448,7 +495,9 @@ QCoro::Task<CategoryCounts> DatabaseService::getCategoryCounts(QString type)
                 else
                     counts.append({name, count});
             }
+            c.categoryCounts[type] = counts;
         }
+        // The stored order may change at any time (saveSetting), so it is applied each call.
         std::optional<QString> stored;
         {
             Query q(c.statement(QStringLiteral("SELECT value FROM settings WHERE key = ?")));
@@ -467,12 +516,12 @@ QCoro::Task<StreamList> DatabaseService::getStreamsByTypeAndCategory(QString typ
 {
     auto future = queue([type, category, limit](Connection &c) {
         if (category == allCategory) {
-            Query q(c.statement(QStringLiteral("SELECT * FROM streams WHERE streamType = ? LIMIT ?")));
+            Query q(c.statement(QStringLiteral("SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ? LIMIT ?")));
             q->bind(1, type).bind(2, qint64(limit));
             return readStreams(*q);
         }
         Query q(c.statement(
-            QStringLiteral("SELECT * FROM streams WHERE streamType = ? AND categoryName = ?")));
+            QStringLiteral("SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ? AND categoryName = ?")));
         q->bind(1, type).bind(2, category);
         return readStreams(*q);
     });
@@ -487,7 +536,7 @@ QCoro::Task<StreamList> DatabaseService::searchStreams(QString type, QString que
         // order, but the names are matched on the (streamType, name) index, so a search that
         // finds little never walks the table itself.
         Query q(c.statement(QStringLiteral(
-            "SELECT * FROM streams WHERE rowid IN (SELECT rowid FROM streams "
+            "SELECT " STREAM_COLUMNS " FROM streams WHERE rowid IN (SELECT rowid FROM streams "
             "INDEXED BY idx_streams_type_name WHERE streamType = ? AND name LIKE ?) "
             "ORDER BY rowid LIMIT 500")));
         q->bind(1, type).bind(2, QStringLiteral("%") + query + QStringLiteral("%"));
@@ -501,7 +550,7 @@ QCoro::Task<StreamList> DatabaseService::getTopRatedStreams(QString type)
 {
     auto future = queue([type](Connection &c) {
         Query q(c.statement(QStringLiteral(
-            "SELECT * FROM streams WHERE streamType = ? AND rating IS NOT NULL AND rating != '' "
+            "SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ? AND rating IS NOT NULL AND rating != '' "
             "AND rating != '0' AND CAST(rating AS REAL) >= 6.0 "
             "ORDER BY CAST(rating AS REAL) DESC LIMIT 30")));
         q->bind(1, type);
@@ -515,7 +564,7 @@ QCoro::Task<StreamList> DatabaseService::getNewestStreams(QString type)
 {
     auto future = queue([type](Connection &c) {
         Query q(c.statement(QStringLiteral(
-            "SELECT * FROM streams WHERE streamType = ? ORDER BY rowid DESC LIMIT 30")));
+            "SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ? ORDER BY rowid DESC LIMIT 30")));
         q->bind(1, type);
         return readStreams(*q);
     });
@@ -529,7 +578,7 @@ QCoro::Task<StreamList> DatabaseService::getHistory()
 {
     auto future = queue([](Connection &c) {
         Query q(c.statement(QStringLiteral(
-            "SELECT streams.* FROM streams INNER JOIN history ON streams.id = history.streamId "
+            "SELECT " JOINED_STREAM_COLUMNS " FROM streams INNER JOIN history ON streams.id = history.streamId "
             "ORDER BY history.lastWatched DESC LIMIT 50")));
         return readStreams(*q);
     });
@@ -541,6 +590,7 @@ QCoro::Task<> DatabaseService::updateWatchProgress(QString id, qint64 position, 
 {
     try {
         auto future = queue([id, position, duration, at = now()](Connection &c) {
+            c.streamsChanged();
             {
                 Query q(c.statement(QStringLiteral(
                     "INSERT OR REPLACE INTO history (id, streamId, position, duration, lastWatched) "
@@ -581,6 +631,7 @@ QCoro::Task<QVariantMap> DatabaseService::getWatchProgress(QString id)
 QCoro::Task<> DatabaseService::removeFromHistory(QString id)
 {
     auto future = queue([id](Connection &c) {
+        c.streamsChanged();
         Query(c.statement(QStringLiteral("DELETE FROM history WHERE id = ?")))->bind(1, id).run();
         Query(c.statement(QStringLiteral(
                   "UPDATE streams SET lastPosition = 0, totalDuration = 0 WHERE id = ?")))
@@ -600,7 +651,7 @@ QCoro::Task<StreamList> DatabaseService::getFavorites()
 {
     auto future = queue([](Connection &c) {
         Query q(c.statement(QStringLiteral(
-            "SELECT streams.* FROM streams INNER JOIN favorites ON streams.id = favorites.streamId "
+            "SELECT " JOINED_STREAM_COLUMNS " FROM streams INNER JOIN favorites ON streams.id = favorites.streamId "
             "ORDER BY favorites.addedAt DESC")));
         return readStreams(*q);
     });
@@ -611,6 +662,7 @@ QCoro::Task<StreamList> DatabaseService::getFavorites()
 QCoro::Task<> DatabaseService::addFavorite(QString id)
 {
     auto future = queue([id, at = now()](Connection &c) {
+        c.streamsChanged();
         Query(c.statement(QStringLiteral(
                   "INSERT OR REPLACE INTO favorites (id, streamId, addedAt) VALUES (?, ?, ?)")))
             ->bind(1, id)
@@ -627,6 +679,7 @@ QCoro::Task<> DatabaseService::addFavorite(QString id)
 QCoro::Task<> DatabaseService::removeFavorite(QString id)
 {
     auto future = queue([id](Connection &c) {
+        c.streamsChanged();
         Query(c.statement(QStringLiteral("DELETE FROM favorites WHERE id = ?")))->bind(1, id).run();
         Query(c.statement(QStringLiteral("UPDATE streams SET isFavorite = 0 WHERE id = ?")))
             ->bind(1, id)

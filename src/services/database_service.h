@@ -30,6 +30,10 @@ private:
     QByteArray m_utf8;
 };
 
+namespace sqlite {
+class Statement;
+}
+
 // Ordered category -> count; QMap would re-sort the keys.
 using CategoryCounts = QList<std::pair<QString, qint64>>;
 
@@ -89,6 +93,10 @@ public:
     QCoro::Task<> saveSetting(QString key, QString value);
     QCoro::Task<AppSettings> loadSettings();
     QCoro::Task<> saveSettings(AppSettings settings);
+
+    // One catalogue row whose columns are in StreamModel::keys() order, converted by position
+    // with the rules of StreamModel::fromMap (throws RecordError where it would).
+    static StreamModel streamFromRow(const sqlite::Statement &row);
 
 private:
     struct Connection;

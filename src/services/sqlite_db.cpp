@@ -180,6 +180,40 @@ QVariant Statement::column(int index) const
     }
 }
 
+mapread::Cell Statement::cell(int index) const
+{
+    using Kind = mapread::Cell::Kind;
+    mapread::Cell c;
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_INTEGER:
+        c.kind = Kind::Integer;
+        c.integer = sqlite3_column_int64(m_stmt, index);
+        c.typeName = "qlonglong";
+        break;
+    case SQLITE_FLOAT:
+        c.kind = Kind::Real;
+        c.real = sqlite3_column_double(m_stmt, index);
+        c.typeName = "double";
+        break;
+    case SQLITE_TEXT:
+        c.kind = Kind::Text;
+        c.text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index)),
+                                   sqlite3_column_bytes(m_stmt, index));
+        c.typeName = "QString";
+        break;
+    case SQLITE_BLOB:
+        // Read as text only where any value is welcome (the id); everywhere else it fails.
+        c.kind = Kind::Other;
+        c.text = QString::fromUtf8(static_cast<const char *>(sqlite3_column_blob(m_stmt, index)),
+                                   sqlite3_column_bytes(m_stmt, index));
+        c.typeName = "QByteArray";
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
 QVariantMap Statement::row() const
 {
     QVariantMap map;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "map_reading.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -41,6 +43,8 @@ public:
     // INTEGER -> qint64, REAL -> double, TEXT -> QString, BLOB -> QByteArray, NULL -> invalid.
     QVariant column(int index) const;
     QVariantMap row() const;
+    // The same value as a record field sees it, without a QVariant in between.
+    mapread::Cell cell(int index) const;
 
     const QString &sql() const { return m_sql; }
 

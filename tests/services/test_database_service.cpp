@@ -1,5 +1,7 @@
 #include "api_security.h"
 #include "database_service.h"
+#include "record_error.h"
+#include "sqlite_db.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -458,6 +460,126 @@ private slots:
             wait(db().saveSetting("category_order_" + type, storedOrder.toString()));
 
         QCOMPARE(namesOf(wait(db().getCategoryCounts(type))), expected);
+    }
+
+    void categoryCountsFollowWrites_data()
+    {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("saveStreams adds") << Write([](DatabaseService &d) {
+            return d.saveStreams({entry("n1", "live", "Kids"), entry("n2", "live", "News")});
+        }) << QStringList{"Kids=1", "News=3", "Sports=1"};
+        QTest::newRow("saveStreams moves an entry") << Write([](DatabaseService &d) {
+            return d.saveStreams({entry("s", "live", "News")});
+        }) << QStringList{"News=3"};
+        QTest::newRow("saveStream adds") << Write([](DatabaseService &d) {
+            return d.saveStream(entry("n1", "live", "Kids"));
+        }) << QStringList{"Kids=1", "News=2", "Sports=1"};
+        QTest::newRow("clearAllStreams") << Write([](DatabaseService &d) {
+            return d.clearAllStreams();
+        }) << QStringList{};
+        QTest::newRow("another connection writes") << Write([](DatabaseService &d) {
+            RawDb(d.filePath()).exec("UPDATE streams SET categoryName = 'Kids' WHERE id = 'a'");
+            return d.database();
+        }) << QStringList{"Kids=1", "News=1", "Sports=1"};
+        QTest::newRow("other tables leave counts alone") << Write([](DatabaseService &d) {
+            return d.saveSetting("k", "v");
+        }) << QStringList{"News=2", "Sports=1"};
+    }
+
+    void categoryCountsFollowWrites()
+    {
+        QFETCH(Write, write);
+        QFETCH(QStringList, expected);
+        wait(db().saveStreams({entry("a", "live", "News"), entry("b", "live", "News"),
+                               entry("s", "live", "Sports"), entry("m", "movie", "Drama")}));
+        QCOMPARE(namesOf(wait(db().getCategoryCounts("live"))), (QStringList{"News=2", "Sports=1"}));
+        wait(write(db()));
+        QCOMPARE(namesOf(wait(db().getCategoryCounts("live"))), expected);
+        // The stored order still applies to counts that were answered before.
+        wait(db().saveSetting("category_order_live", R"(["Sports"])"));
+        const QStringList names = namesOf(wait(db().getCategoryCounts("live")));
+        if (expected.contains("Sports=1"))
+            QCOMPARE(names.value(0), "Sports=1");
+        QCOMPARE(names.size(), expected.size());
+    }
+
+    // Catalogue reads convert columns by position; a map of the same row through fromMap
+    // must give the same record, or fail the same way.
+    void rowConversionMatchesFromMap_data()
+    {
+        QTest::addColumn<QVariantMap>("changes"); // over a plain row; QVariant() is SQL NULL
+        QTest::addColumn<QVariant>("id");         // the id read back; invalid: the row fails
+
+        const auto row = [](std::initializer_list<std::pair<const QString, QVariant>> c) {
+            return QVariantMap(c);
+        };
+        QTest::newRow("plain") << row({}) << QVariant("x1");
+        QTest::newRow("NULL texts read empty")
+            << row({{"name", QVariant()}, {"url", QVariant()}, {"streamType", QVariant()},
+                    {"categoryName", QVariant()}, {"iconUrl", QVariant()}, {"rating", QVariant()}})
+            << QVariant("x1");
+        QTest::newRow("empty texts") << row({{"name", ""}, {"rating", ""}}) << QVariant("x1");
+        QTest::newRow("Arabic text") << row({{"name", "قناة الأخبار"}, {"categoryName", "عام"}})
+                                     << QVariant("x1");
+        QTest::newRow("integer id") << row({{"id", qint64(42)}}) << QVariant("42");
+        QTest::newRow("NULL id") << row({{"id", QVariant()}}) << QVariant("null");
+        QTest::newRow("real id") << row({{"id", 7.25}}) << QVariant("7.25");
+        QTest::newRow("whole real id") << row({{"id", 42.0}}) << QVariant("42");
+        QTest::newRow("blob id") << row({{"id", QByteArray("b7")}}) << QVariant("b7");
+        QTest::newRow("integer in a text column") << row({{"name", qint64(5)}}) << QVariant();
+        QTest::newRow("real in a text column") << row({{"rating", 7.5}}) << QVariant();
+        QTest::newRow("blob in a text column") << row({{"iconUrl", QByteArray("\x00\xff", 2)}})
+                                               << QVariant();
+        QTest::newRow("flags 1") << row({{"isSeries", qint64(1)}, {"isFavorite", qint64(1)}})
+                                 << QVariant("x1");
+        QTest::newRow("flag real 1.0") << row({{"isSeries", 1.0}}) << QVariant("x1");
+        QTest::newRow("flag text 1 and 2")
+            << row({{"isSeries", "1"}, {"isFavorite", qint64(2)}}) << QVariant("x1");
+        QTest::newRow("flag NULL and blob")
+            << row({{"isSeries", QVariant()}, {"isFavorite", QByteArray("1")}}) << QVariant("x1");
+        QTest::newRow("NULL positions read 0")
+            << row({{"lastPosition", QVariant()}, {"totalDuration", QVariant()}}) << QVariant("x1");
+        QTest::newRow("negative position") << row({{"lastPosition", qint64(-3)}}) << QVariant("x1");
+        QTest::newRow("text position") << row({{"lastPosition", "10"}}) << QVariant();
+        QTest::newRow("real position") << row({{"totalDuration", 1.5}}) << QVariant();
+    }
+
+    void rowConversionMatchesFromMap()
+    {
+        QFETCH(QVariantMap, changes);
+        QFETCH(QVariant, id);
+        const QVariantList plain{"x1", "Name", "http://127.0.0.1/x1", "movie", "Drama",
+                                 "http://127.0.0.1/x1.png", "7.5", qint64(0), qint64(1),
+                                 qint64(30), qint64(60)};
+        const QStringList &keys = StreamModel::keys();
+        QStringList columns;
+        for (const QString &key : keys)
+            columns << "? AS " + key;
+        sqlite::Database memory(":memory:");
+        sqlite::Statement s = memory.prepare("SELECT " + columns.join(", "));
+        for (int i = 0; i < keys.size(); ++i)
+            s.bind(i + 1, changes.contains(keys[i]) ? changes.value(keys[i]) : plain[i]);
+        QVERIFY(s.step());
+
+        std::optional<StreamModel> viaMap, viaRow;
+        bool mapFailed = false, rowFailed = false;
+        try {
+            viaMap = StreamModel::fromMap(s.row());
+        } catch (const RecordError &) {
+            mapFailed = true;
+        }
+        try {
+            viaRow = DatabaseService::streamFromRow(s);
+        } catch (const RecordError &) {
+            rowFailed = true;
+        }
+        QCOMPARE(rowFailed, mapFailed);
+        QCOMPARE(rowFailed, !id.isValid());
+        if (!rowFailed) {
+            QCOMPARE(*viaRow, *viaMap);
+            QCOMPARE(viaRow->id, id.toString());
+        }
     }
 
     void topRated()
