@@ -200,8 +200,13 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
     request.setTransferTimeout(0);
 
     QNetworkReply *raw = m_manager->sendCustomRequest(request, verb, body);
-    // The manager owns the reply; release it whichever way this coroutine ends.
-    const auto release = [](QNetworkReply *r) { r->deleteLater(); };
+    // The manager owns the reply; release it whichever way this coroutine ends. The lambdas below
+    // point into this frame, so nothing may reach them once it is gone.
+    const auto release = [](QNetworkReply *r) {
+        QObject::disconnect(r, nullptr, nullptr, nullptr);
+        r->abort();
+        r->deleteLater();
+    };
     std::unique_ptr<QNetworkReply, decltype(release)> owner(raw, release);
 
     bool timedOut = false;
