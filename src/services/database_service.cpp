@@ -19,6 +19,9 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <unordered_map>
 
 namespace {
@@ -116,6 +119,8 @@ const QString insertStreamIgnore = QStringLiteral(
     "streams.id, streams.name, streams.url, streams.streamType, streams.categoryName, "          \
     "streams.iconUrl, streams.rating, streams.isSeries, streams.isFavorite, "                     \
     "streams.lastPosition, streams.totalDuration"
+
+constexpr qsizetype searchLimit = 500;
 
 const QString allCategory = QStringLiteral("الكل");
 const QString generalCategory = QStringLiteral("عام");
@@ -273,6 +278,59 @@ private:
     sqlite::Statement &m_s;
 };
 
+// UTF-8 with ASCII letters lowered; bytes of other characters are all >= 0x80 and stay.
+std::string asciiLower(QByteArrayView utf8)
+{
+    std::string out(utf8.data(), size_t(utf8.size()));
+    for (char &ch : out) {
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    }
+    return out;
+}
+
+// The names of one type in storage (rowid) order, ASCII letters lowered, each followed by a
+// NUL byte, so that a search is one memmem pass that stops at the 500th matching entry.
+struct NameIndex {
+    bool usable = false; // false when some name is not valid UTF-8
+    std::string text;
+    std::vector<size_t> ends; // offset of each name's NUL
+    std::vector<qint64> rowids;
+
+    // Rowids of the first `limit` names that contain `needle` (already lowered).
+    QList<qint64> find(const std::string &needle, qsizetype limit) const
+    {
+        QList<qint64> out;
+        size_t from = 0;
+        while (out.size() < limit && from < text.size()) {
+            const void *hit = needle.empty()
+                ? text.data() + from
+                : memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+            if (!hit)
+                break;
+            const size_t at = size_t(static_cast<const char *>(hit) - text.data());
+            // The needle holds no NUL, so the hit lies inside one name.
+            const size_t i = size_t(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+            out << rowids[i];
+            from = ends[i] + 1;
+        }
+        return out;
+    }
+};
+
+// A name search the index answers exactly as "name LIKE '%query%'" would: no wildcard, no
+// NUL (LIKE stops there), none of U+FFFD..U+FFFF (LIKE reads odd bytes as U+FFFD) and, to
+// keep the rule short, nothing outside the BMP.
+std::optional<std::string> plainNeedle(const QString &query)
+{
+    for (const QChar ch : query) {
+        const char16_t u = ch.unicode();
+        if (u == '%' || u == '_' || u == 0 || u >= 0xFFFD || ch.isSurrogate())
+            return std::nullopt;
+    }
+    return asciiLower(query.toUtf8());
+}
+
 } // namespace
 
 struct DatabaseService::Connection {
@@ -288,27 +346,79 @@ struct DatabaseService::Connection {
     }
 
     // Every job that writes the streams table calls this before it starts.
-    void streamsChanged() { categoryCounts.clear(); }
+    void streamsChanged()
+    {
+        categoryCounts.clear();
+        names.clear();
+    }
 
-    // The GROUP BY answer per type: it walks a whole type (tens of thousands of index
-    // entries) and the category screens ask for it again and again between catalogue writes.
-    // Valid while this connection has not written the streams table and no other connection
-    // has committed to the file (data_version).
-    const CategoryCounts *cachedCounts(const QString &type)
+    // What is derived from the streams table stays valid while this connection has not
+    // written it and no other connection has committed to the file (data_version).
+    void dropIfOthersWrote()
     {
         Query q(statement(QStringLiteral("PRAGMA data_version")));
         const qint64 version = q->step() ? q->column(0).toLongLong() : -1;
         if (version != dataVersion) {
-            categoryCounts.clear();
+            streamsChanged();
             dataVersion = version;
         }
+    }
+
+    // The GROUP BY answer per type: it walks a whole type (tens of thousands of index
+    // entries) and the category screens ask for it again and again between catalogue writes.
+    const CategoryCounts *cachedCounts(const QString &type)
+    {
+        dropIfOthersWrote();
         const auto it = categoryCounts.find(type);
         return it == categoryCounts.end() ? nullptr : &it->second;
+    }
+
+    // The names of one type, built on the first search after a write.
+    const NameIndex &nameIndex(const QString &type)
+    {
+        dropIfOthersWrote();
+        auto it = names.find(type);
+        if (it == names.end())
+            it = names.emplace(type, buildNameIndex(type)).first;
+        return it->second;
+    }
+
+    NameIndex buildNameIndex(const QString &type)
+    {
+        std::vector<std::pair<qint64, QByteArray>> rows;
+        {
+            Query q(statement(QStringLiteral(
+                "SELECT rowid, name FROM streams INDEXED BY idx_streams_type_name "
+                "WHERE streamType = ?")));
+            q->bind(1, type);
+            while (q->step()) {
+                const QByteArrayView name = q->text(1);
+                if (name.isNull())
+                    continue; // NULL LIKE anything is never true
+                if (!name.isValidUtf8())
+                    return NameIndex{}; // LIKE decodes such bytes its own way: leave it to LIKE
+                rows.emplace_back(q->column(0).toLongLong(), name.toByteArray());
+            }
+        }
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        NameIndex index;
+        index.usable = true;
+        index.rowids.reserve(rows.size());
+        index.ends.reserve(rows.size());
+        for (auto &[rowid, name] : rows) {
+            index.rowids.push_back(rowid);
+            index.text.append(asciiLower(name));
+            index.ends.push_back(index.text.size());
+            index.text.push_back('\0');
+        }
+        return index;
     }
 
     sqlite::Database db;
     std::unordered_map<QString, sqlite::Statement> cache;
     std::unordered_map<QString, CategoryCounts> categoryCounts;
+    std::unordered_map<QString, NameIndex> names;
     qint64 dataVersion = -1;
 };
 
@@ -533,7 +643,25 @@ QCoro::Task<StreamList> DatabaseService::searchStreams(QString type, QString que
 {
     auto future = queue([type, query](Connection &c) {
         // The same rows as "... WHERE streamType = ? AND name LIKE ? LIMIT 500" in storage
-        // order, but the names are matched on the (streamType, name) index, so a search that
+        // order. Most queries are plain text: the names of the type are kept in memory and
+        // scanned there, and only the matching rows are read.
+        const std::optional<std::string> needle = plainNeedle(query);
+        if (needle) {
+            const NameIndex &index = c.nameIndex(type);
+            if (index.usable) {
+                StreamList out;
+                Query q(c.statement(
+                    QStringLiteral("SELECT " STREAM_COLUMNS " FROM streams WHERE rowid = ?")));
+                for (const qint64 rowid : index.find(*needle, searchLimit)) {
+                    q->bind(1, rowid);
+                    if (q->step())
+                        out << streamFromRow(*q);
+                    q->reset();
+                }
+                return out;
+            }
+        }
+        // Wildcards: the names are matched on the (streamType, name) index, so a search that
         // finds little never walks the table itself.
         Query q(c.statement(QStringLiteral(
             "SELECT " STREAM_COLUMNS " FROM streams WHERE rowid IN (SELECT rowid FROM streams "

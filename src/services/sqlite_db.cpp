@@ -180,6 +180,14 @@ QVariant Statement::column(int index) const
     }
 }
 
+QByteArrayView Statement::text(int index) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index));
+    if (!text)
+        return {};
+    return QByteArrayView(text, qstrnlen(text, size_t(sqlite3_column_bytes(m_stmt, index))));
+}
+
 mapread::Cell Statement::cell(int index) const
 {
     using Kind = mapread::Cell::Kind;

@@ -3,6 +3,7 @@
 #include "map_reading.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -43,6 +44,9 @@ public:
     // INTEGER -> qint64, REAL -> double, TEXT -> QString, BLOB -> QByteArray, NULL -> invalid.
     QVariant column(int index) const;
     QVariantMap row() const;
+    // The value as SQL text functions see it (numbers rendered, cut at a NUL byte); a null
+    // view for SQL NULL. Valid until the next step or reset.
+    QByteArrayView text(int index) const;
     // The same value as a record field sees it, without a QVariant in between.
     mapread::Cell cell(int index) const;
 

@@ -190,6 +190,13 @@ private:
         return *m_db;
     }
     RawDb raw() { return RawDb(path()); }
+    // What SQLite's own LIKE answers for a name search, straight from the file.
+    QStringList likeIds(const QString &type, const QString &query)
+    {
+        const QString quoted = QString(query).replace("'", "''");
+        return raw().column("SELECT id FROM streams WHERE streamType = '" + type
+                            + "' AND name LIKE '%" + quoted + "%' ORDER BY rowid LIMIT 500");
+    }
 
 private slots:
     void init()
@@ -612,6 +619,10 @@ private slots:
         QTest::newRow("other types left out") << "Movie" << QStringList{};
         QTest::newRow("no match") << "zzz" << QStringList{};
         QTest::newRow("quote is plain text") << "O'Hara" << QStringList{"6"};
+        QTest::newRow("empty query lists the type") << "" << QStringList{"1", "2", "3", "4", "5", "6"};
+        QTest::newRow("across words") << "ws 2" << QStringList{"2"};
+        QTest::newRow("emoji") << "📺" << QStringList{"6"};
+        QTest::newRow("replacement character") << "\uFFFD" << QStringList{};
     }
 
     void search()
@@ -623,9 +634,55 @@ private slots:
                                entry("3", "live", "News", "قناة الجزيرة"),
                                entry("4", "live", "Sports", "Sport 1"),
                                entry("5", "live", "Kids", "Kanal ä"),
-                               entry("6", "live", "Kids", "O'Hara TV"),
+                               entry("6", "live", "Kids", "O'Hara TV 📺"),
                                entry("7", "movie", "Drama", "Movie news")}));
         QCOMPARE(idsOf(wait(db().searchStreams("live", query))), expected);
+        QCOMPARE(likeIds("live", query), expected);
+    }
+
+    void searchFollowsWrites_data()
+    {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("saveStreams") << Write([](DatabaseService &d) {
+            return d.saveStreams({entry("c", "live", "News", "Sport news")});
+        }) << "news" << QStringList{"a", "c"};
+        QTest::newRow("saveStreams renames") << Write([](DatabaseService &d) {
+            return d.saveStreams({entry("a", "live", "News", "Weather")});
+        }) << "news" << QStringList{};
+        QTest::newRow("saveStream") << Write([](DatabaseService &d) {
+            return d.saveStream(entry("c", "live", "News", "NEWS 24"));
+        }) << "news" << QStringList{"a", "c"};
+        QTest::newRow("clearAllStreams") << Write([](DatabaseService &d) {
+            return d.clearAllStreams();
+        }) << "news" << QStringList{};
+        QTest::newRow("another connection writes") << Write([](DatabaseService &d) {
+            RawDb(d.filePath()).exec("UPDATE streams SET name = 'news too' WHERE id = 'b'");
+            return d.database();
+        }) << "news" << QStringList{"a", "b"};
+        QTest::newRow("NULL name never matches") << Write([](DatabaseService &d) {
+            RawDb(d.filePath()).exec("UPDATE streams SET name = NULL WHERE id = 'a'");
+            return d.database();
+        }) << "" << QStringList{"b"};
+        QTest::newRow("name that is not UTF-8") << Write([](DatabaseService &d) {
+            RawDb(d.filePath()).exec("UPDATE streams SET name = CAST(X'C3' || 'News' AS TEXT) WHERE id = 'b'");
+            return d.database();
+        }) << "news" << QStringList{"a", "b"};
+    }
+
+    void searchFollowsWrites()
+    {
+        QFETCH(Write, write);
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        wait(db().saveStreams({entry("a", "live", "News", "World News"),
+                               entry("b", "live", "Kids", "Cartoons"),
+                               entry("m", "movie", "Drama", "News film")}));
+        QCOMPARE(idsOf(wait(db().searchStreams("live", "news"))), QStringList{"a"});
+        wait(write(db()));
+        QCOMPARE(idsOf(wait(db().searchStreams("live", query))), expected);
+        QCOMPARE(likeIds("live", query), expected);
     }
 
     void searchStopsAt500InStorageOrder()
