@@ -538,7 +538,10 @@ QCoro::Task<> DatabaseService::saveStreams(StreamList streams)
     // committed before the next is queued.
     for (qsizetype start = 0; start < streams.size(); start += chunkSize) {
         StreamList chunk = streams.mid(start, chunkSize);
-        auto future = queue([chunk = std::move(chunk)](Connection &c) {
+        // The last job also takes the whole list: when this call holds its only copy, its
+        // records are freed on the database thread instead of blocking the caller's thread.
+        StreamList whole = start + chunkSize >= streams.size() ? std::move(streams) : StreamList();
+        auto future = queue([chunk = std::move(chunk), whole = std::move(whole)](Connection &c) {
             c.streamsChanged();
             sqlite::Transaction tx(c.db);
             Query q(c.statement(insertStream));
