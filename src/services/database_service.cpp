@@ -309,8 +309,9 @@ struct NameIndex {
             if (!hit)
                 break;
             const size_t at = size_t(static_cast<const char *>(hit) - text.data());
-            // The needle holds no NUL, so the hit lies inside one name.
-            const size_t i = size_t(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+            // The needle holds no NUL, so the hit lies inside one name (an empty needle hits
+            // at a name's start, which is its NUL when the name is empty).
+            const size_t i = size_t(std::lower_bound(ends.begin(), ends.end(), at) - ends.begin());
             out << rowids[i];
             from = ends[i] + 1;
         }
@@ -652,10 +653,12 @@ QCoro::Task<StreamList> DatabaseService::searchStreams(QString type, QString que
         if (needle) {
             const NameIndex &index = c.nameIndex(type);
             if (index.usable) {
+                const QList<qint64> rowids = index.find(*needle, searchLimit);
                 StreamList out;
+                out.reserve(rowids.size());
                 Query q(c.statement(
                     QStringLiteral("SELECT " STREAM_COLUMNS " FROM streams WHERE rowid = ?")));
-                for (const qint64 rowid : index.find(*needle, searchLimit)) {
+                for (const qint64 rowid : rowids) {
                     q->bind(1, rowid);
                     if (q->step())
                         out << streamFromRow(*q);

@@ -665,6 +665,10 @@ private slots:
             RawDb(d.filePath()).exec("UPDATE streams SET name = NULL WHERE id = 'a'");
             return d.database();
         }) << "" << QStringList{"b"};
+        QTest::newRow("empty name matches the empty query") << Write([](DatabaseService &d) {
+            RawDb(d.filePath()).exec("UPDATE streams SET name = '' WHERE id = 'a'");
+            return d.database();
+        }) << "" << QStringList{"a", "b"};
         QTest::newRow("name that is not UTF-8") << Write([](DatabaseService &d) {
             RawDb(d.filePath()).exec("UPDATE streams SET name = CAST(X'C3' || 'News' AS TEXT) WHERE id = 'b'");
             return d.database();
