@@ -42,6 +42,7 @@ AppProvider::AppProvider(DatabaseService *database, bool startInit)
     , m_topRatedMovies(std::make_unique<StreamListModel>())
     , m_topRatedSeries(std::make_unique<StreamListModel>())
     , m_selectedCategory(allCategory())
+    , m_tmdbService(std::make_unique<TmdbService>())
 {
     rebuildCategories();
     watchLifecycle();

@@ -7,6 +7,7 @@
 #include "video_controller.h"
 #include "server_model.h"
 #include "stream_model.h"
+#include "tmdb_service.h"
 
 #include <QHash>
 #include <QObject>
@@ -18,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcoroqmltask.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -127,6 +129,40 @@ public:
 
     // Start-up load; the constructor starts it without waiting.
     QCoro::Task<> _init();
+
+    // --- discovery (discovery.cpp)
+    // Local dashboard rows first (notified), then the TMDB lists and their local matches.
+    QCoro::Task<> _loadDashboard();
+    // Local entries of `type` whose titles match the TMDB items, in TMDB order.
+    QCoro::Task<StreamList> _matchTrendingLocal(QString type, StreamList tmdbItems);
+    // The playable local entry behind a TMDB item; a local entry is returned unchanged.
+    QCoro::Task<std::optional<StreamModel>> resolveTmdbToLocal(StreamModel entry);
+    // At most 8 local entries with titles close to the entry's, best first.
+    QCoro::Task<StreamList> findSimilarLocal(StreamModel entry);
+    // One random but sensible entry of the type, not repeating itself until the pool is used up.
+    QCoro::Task<std::optional<StreamModel>> smartPick(QString type);
+    // "8K", "4K", "FHD", "HD", "SD" or "".
+    static QString extractQuality(const QString &name);
+    Q_INVOKABLE QString qualityOf(const QString &name) const { return extractQuality(name); }
+
+    // Pure title rules, safe on any thread.
+    static QString _normalizeTitle(const QString &title);
+    static double _fuzzyScore(const QString &query, const QSet<QString> &queryWords,
+                              const QString &candidate);
+    // The smart pick's loose key of a title: ASCII word characters and white space only.
+    static QString _trendingKey(const QString &title);
+    // Matching, ranking and resolving over plain copies; the holder runs them off the UI thread.
+    static StreamList _matchTitles(const StreamList &local, const StreamList &tmdbItems);
+    static StreamList _rankSimilar(const QString &normalizedQuery, const StreamList &candidates);
+    static std::optional<StreamModel> _pickByTitle(const QString &normalizedTitle,
+                                                   const StreamList &rows);
+    static StreamList _trendingPoolMatches(const StreamList &pool, const StreamList &trending);
+    // _matchTitles on a worker thread.
+    static QCoro::Task<StreamList> _matchTitlesOffThread(StreamList local, StreamList tmdbItems);
+
+    TmdbService *tmdbService() const { return m_tmdbService.get(); }
+    // How long a dashboard load waits for the six TMDB lists together (tests shorten it).
+    void setTmdbListWait(std::chrono::milliseconds wait) { m_tmdbListWait = wait; }
 
     MpvPlayer *player() const { return m_player.get(); }
     VideoController *controller() const { return m_controller.get(); }
@@ -266,6 +302,8 @@ private:
     QString m_seriesCategory;
 
     QSet<QString> m_recentlyPicked;
+    std::unique_ptr<TmdbService> m_tmdbService;
+    std::chrono::milliseconds m_tmdbListWait{12'000};
     std::unique_ptr<QTimer> m_playlistSyncTimer;
 
     bool m_listening = false;

@@ -39,13 +39,11 @@ QCoro::Task<> AppProvider::_init()
         co_await reloading;
         if (!self)
             co_return;
-        // The dashboard load takes this over once it exists; the history is what resume and
-        // "continue watching" read.
-        auto readingHistory = m_db->getHistory();
-        const StreamList history = co_await readingHistory;
+        // Finish start-up: load the dashboard rows and wait.
+        auto loadingDashboard = _loadDashboard();
+        co_await loadingDashboard;
         if (!self)
             co_return;
-        m_history->replace(history);
 
         m_isInitialized = true;
         m_currentType = QStringLiteral("dashboard");
