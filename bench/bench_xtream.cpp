@@ -425,6 +425,7 @@ int orchestrate(int entries, int runs, bool keep)
     std::printf("bench_xtream: %d entries per list, %d cold runs each (fresh process per run), scratch %s\n",
                 entries, runs, qPrintable(dir));
     double vodSpeedup = 0, vodMemRatio = 0, vodNodeMemRatio = 0, vodWallSpeedup = 0;
+    double seriesSpeedup = 0, liveSpeedup = 0;
     bool allOk = true;
     for (const Kind &k : kinds) {
         const QString path = dir + '/' + k.file;
@@ -475,6 +476,10 @@ int orchestrate(int entries, int runs, bool keep)
         std::printf("  check: counts %s, spot entries equal to node's %s, urls %s\n", countsOk ? "ok" : "FAIL",
                     spotsOk ? "ok" : "FAIL", urlOk ? "ok" : "FAIL");
         std::printf("  sample: %s\n", QJsonDocument(first).toJson(QJsonDocument::Compact).constData());
+        if (k.kind == EntryKind::Series)
+            seriesSpeedup = speedup;
+        if (k.kind == EntryKind::Live)
+            liveSpeedup = speedup;
         if (k.kind == EntryKind::Movie) {
             vodSpeedup = speedup;
             vodWallSpeedup = wallSpeedup;
@@ -484,6 +489,8 @@ int orchestrate(int entries, int runs, bool keep)
     }
 
     std::printf("\nBENCH json.speedup_vs_node %.2f x\n", vodSpeedup);
+    std::printf("BENCH json.series_speedup_vs_node %.2f x\n", seriesSpeedup);
+    std::printf("BENCH json.live_speedup_vs_node %.2f x\n", liveSpeedup);
     std::printf("BENCH json.process_speedup_vs_node %.2f x\n", vodWallSpeedup);
     std::printf("BENCH json.mem_vs_file %.2f x\n", vodMemRatio);
     std::printf("BENCH json.node_mem_vs_file %.2f x\n", vodNodeMemRatio);

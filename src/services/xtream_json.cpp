@@ -8,6 +8,10 @@
 
 #include <simdjson.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -204,11 +208,13 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-// One member's value as far as the conversion cares. Text views point into the parser's string
-// buffer and stay valid until the document is dropped.
+// One member's value as far as the conversion cares. Text views point into the input or the
+// parser's string buffer and stay valid until the document is dropped. `escaped` text is still
+// the raw JSON between the quotes (see readSlot).
 struct Slot {
     enum Kind : unsigned char { Absent, Null, Text, Number, Other };
     Kind kind = Absent;
+    bool escaped = false;
     std::string_view text;
 
     bool isMissing() const { return kind == Absent || kind == Null; }
@@ -226,11 +232,13 @@ std::string_view numberToken(std::string_view raw)
     return raw.substr(0, n);
 }
 
-Slot readSlot(od::value value)
+// keepRaw: a string with escapes is left as raw JSON for the caller to decode (straight to
+// UTF-16, see JsonText) rather than unescaped into the parser's buffer.
+Slot readSlot(od::value value, bool keepRaw = false)
 {
     od::json_type type;
     if (value.type().get(type))
-        return {Slot::Other, {}};
+        return {Slot::Other, false, {}};
     switch (type) {
     case od::json_type::string: {
         // Most strings hold no escape: take them straight from the input instead of having the
@@ -241,27 +249,29 @@ Slot readSlot(od::value value)
         if (token.size() >= 2) {
             const std::string_view inner = token.substr(1, token.size() - 2);
             if (std::memchr(inner.data(), '\\', inner.size()) == nullptr)
-                return {Slot::Text, inner};
+                return {Slot::Text, false, inner};
+            if (keepRaw)
+                return {Slot::Text, true, inner};
         }
         std::string_view s;
         if (value.get_string().get(s))
-            return {Slot::Other, {}};
-        return {Slot::Text, s};
+            return {Slot::Other, false, {}};
+        return {Slot::Text, false, s};
     }
     case od::json_type::number: {
         const std::string_view token = numberToken(value.raw_json_token());
         if (token.empty())
-            return {Slot::Other, {}};
-        return {Slot::Number, token};
+            return {Slot::Other, false, {}};
+        return {Slot::Number, false, token};
     }
     case od::json_type::null: {
         bool isNull = false;
         if (value.is_null().get(isNull) || !isNull)
-            return {Slot::Other, {}};
-        return {Slot::Null, {}};
+            return {Slot::Other, false, {}};
+        return {Slot::Null, false, {}};
     }
     default:
-        return {Slot::Other, {}};
+        return {Slot::Other, false, {}};
     }
 }
 
@@ -314,22 +324,224 @@ using TextTable = std::unordered_map<std::string, QString, TransparentHash, std:
 // Values that repeat across a list (ratings) share one string instead of one each.
 class TextCache {
 public:
-    QString get(std::string_view s)
+    // number: `s` is a JSON number token, kept as its text form (numberText).
+    QString get(std::string_view s, bool number = false)
     {
         if (s.size() > 12)
-            return utf8(s);
+            return convert(s, number);
         const auto it = m_table.find(s);
         if (it != m_table.end())
             return it->second;
-        QString text = utf8(s);
+        QString text = convert(s, number);
         if (m_table.size() < 4096)
             m_table.emplace(std::string(s), text);
         return text;
     }
 
 private:
+    static QString convert(std::string_view s, bool number)
+    {
+        return number ? numberText(s).value_or(QString()) : utf8(s);
+    }
+
     TextTable m_table;
 };
+
+// Fresh memory is costly to touch on the machines we run on (each 4 KB page is a trap); the big
+// allocations of a decode ask for transparent huge pages, which cut that cost many times over.
+// Only the 2 MB-aligned middle of a range is advised; the call is a hint and may fail harmlessly.
+void adviseHugePages(const void *begin, size_t bytes)
+{
+    constexpr uintptr_t huge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + huge - 1) & ~(huge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(huge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+
+// The strings of one decoded list, written straight as UTF-16 into a few large blocks instead of
+// one allocation each. Every QString points into its block and holds a reference on it, so a
+// block lives while any of its strings does; a string that is changed later detaches as usual.
+// Each string is followed by a terminating zero, as QString::utf16() expects.
+class TextArena {
+public:
+    explicit TextArena(qsizetype expectedUnits) : m_nextBlock(std::clamp<qsizetype>(expectedUnits, 4096, kMaxBlock)) {}
+
+    // Room for `units` UTF-16 code units; write them from begin() and then call take().
+    char16_t *begin(qsizetype units)
+    {
+        if (m_limit - m_cursor < units + 1)
+            newBlock(units + 1);
+        return m_cursor;
+    }
+
+    QString take(char16_t *end)
+    {
+        const qsizetype size = end - m_cursor;
+        if (size == 0)
+            return QString();
+        *end = u'\0';
+        m_block.data_ptr().d_ptr()->ref();
+        QString out(QString::DataPointer(m_block.data_ptr().d_ptr(), m_cursor, size));
+        m_cursor = end + 1;
+        return out;
+    }
+
+    QString copy(QStringView text)
+    {
+        char16_t *p = begin(text.size());
+        std::memcpy(p, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        return take(p + text.size());
+    }
+
+private:
+    static constexpr qsizetype kMaxBlock = qsizetype(4) << 20; // UTF-16 units: 8 MB
+
+    void newBlock(qsizetype atLeast)
+    {
+        const qsizetype units = std::max(atLeast, m_nextBlock);
+        m_nextBlock = kMaxBlock;
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(units);
+        Q_CHECK_PTR(header);
+        m_block = QString(QString::DataPointer(header, data, 0));
+        if (units >= kMaxBlock / 2)
+            adviseHugePages(data, size_t(units) * sizeof(char16_t));
+        m_cursor = data;
+        m_limit = data + units;
+    }
+
+    QString m_block; // holds one reference on the current block
+    char16_t *m_cursor = nullptr;
+    char16_t *m_limit = nullptr;
+    qsizetype m_nextBlock;
+};
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+int hex4(const char *p)
+{
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int d = hexDigit(p[i]);
+        if (d < 0)
+            return -1;
+        v = v << 4 | d;
+    }
+    return v;
+}
+
+// The characters between a JSON string's quotes, as UTF-16 written to `out` (room for at least
+// raw.size() units: never more units than bytes). The input has passed the parser's UTF-8 check;
+// nullptr for what the parser's own string reading rejects (unknown escapes, lone surrogates)
+// and, defensively, for malformed UTF-8.
+char16_t *jsonToUtf16(std::string_view raw, char16_t *out)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(raw.data());
+    const auto *const end = p + raw.size();
+    while (p < end) {
+        // Plain ASCII without escapes, eight bytes at a time.
+        while (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            const uint64_t backslash = w ^ 0x5C5C5C5C5C5C5C5CULL;
+            const uint64_t hasBackslash = (backslash - 0x0101010101010101ULL) & ~backslash & 0x8080808080808080ULL;
+            if ((w & 0x8080808080808080ULL) | hasBackslash)
+                break;
+            for (int i = 0; i < 8; ++i)
+                out[i] = char16_t(p[i]);
+            out += 8;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80 && c != '\\') {
+            *out++ = c;
+            ++p;
+        } else if (c == '\\') {
+            if (end - p < 2)
+                return nullptr;
+            const char e = char(p[1]);
+            p += 2;
+            switch (e) {
+            case '"': *out++ = u'"'; break;
+            case '\\': *out++ = u'\\'; break;
+            case '/': *out++ = u'/'; break;
+            case 'b': *out++ = u'\b'; break;
+            case 'f': *out++ = u'\f'; break;
+            case 'n': *out++ = u'\n'; break;
+            case 'r': *out++ = u'\r'; break;
+            case 't': *out++ = u'\t'; break;
+            case 'u': {
+                if (end - p < 4)
+                    return nullptr;
+                const int unit = hex4(reinterpret_cast<const char *>(p));
+                if (unit < 0)
+                    return nullptr;
+                p += 4;
+                if (unit >= 0xDC00 && unit <= 0xDFFF)
+                    return nullptr;
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+                        return nullptr;
+                    const int low = hex4(reinterpret_cast<const char *>(p + 2));
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        return nullptr;
+                    p += 6;
+                    *out++ = char16_t(unit);
+                    *out++ = char16_t(low);
+                } else {
+                    *out++ = char16_t(unit);
+                }
+                break;
+            }
+            default:
+                return nullptr;
+            }
+        } else {
+            char32_t cp;
+            int n;
+            if ((c & 0xE0) == 0xC0) {
+                cp = c & 0x1F;
+                n = 1;
+            } else if ((c & 0xF0) == 0xE0) {
+                cp = c & 0x0F;
+                n = 2;
+            } else if ((c & 0xF8) == 0xF0) {
+                cp = c & 0x07;
+                n = 3;
+            } else {
+                return nullptr;
+            }
+            if (end - p <= n)
+                return nullptr;
+            for (int i = 1; i <= n; ++i) {
+                if ((p[i] & 0xC0) != 0x80)
+                    return nullptr;
+                cp = cp << 6 | (p[i] & 0x3F);
+            }
+            p += n + 1;
+            if (cp >= 0x10000) {
+                if (cp > 0x10FFFF)
+                    return nullptr;
+                *out++ = QChar::highSurrogate(cp);
+                *out++ = QChar::lowSurrogate(cp);
+            } else {
+                *out++ = char16_t(cp);
+            }
+        }
+    }
+    return out;
+}
 
 enum class Walk { Complete, Broken, NotArray };
 
@@ -444,7 +656,7 @@ Walk walkArray(QByteArray body, const char *external, size_t externalLength,
 
         size_t count = 0;
         if (!array.count_elements().get(count))
-            onCount(count);
+            onCount(count, length);
         for (auto element : array) {
             od::value value;
             if (std::move(element).get(value))
@@ -459,7 +671,7 @@ Walk walkArray(QByteArray body, const char *external, size_t externalLength,
 class EntryBuilder {
 public:
     EntryBuilder(EntryKind kind, const CategoryMap &categories, const Account &account)
-        : m_kind(kind), m_type(kindName(kind)), m_fallback(fallbackCategory())
+        : m_kind(kind), m_type(kindName(kind)), m_fallback(fallbackCategory()), m_unknown(QStringLiteral("Unknown"))
     {
         for (const auto &[id, name] : categories.pairs())
             m_categories.insert_or_assign(id.toStdString(), name);
@@ -467,6 +679,14 @@ public:
             m_prefix = account.playbackPrefix(u"live");
         else if (kind == EntryKind::Movie)
             m_prefix = account.playbackPrefix(u"movie");
+    }
+
+    // Sizes the output and the text blocks once the element count and input size are known.
+    void prepare(StreamDecode &out, size_t count, size_t inputBytes)
+    {
+        out.entries.reserve(qsizetype(count));
+        adviseHugePages(out.entries.constData(), size_t(out.entries.capacity()) * sizeof(StreamModel));
+        m_arena.emplace(qsizetype(inputBytes / 2 + count * size_t(m_prefix.size() + 16)));
     }
 
     // false: the document is broken and the walk must stop.
@@ -490,15 +710,17 @@ public:
             Slot *target = slotFor(keyView(field.key()), streamId, seriesId, name, icon, cover,
                                    rating, category, extension);
             if (target)
-                *target = readSlot(field.value());
+                *target = readSlot(field.value(), target == &name || target == &icon || target == &cover);
         }
 
-        StreamModel entry;
+        if (!m_arena)
+            m_arena.emplace(4096);
+        StreamModel &entry = out.entries.emplace_back();
         if (!convert(entry, streamId, seriesId, name, icon, cover, rating, category, extension)) {
+            out.entries.removeLast();
             ++out.skipped;
             return true;
         }
-        out.entries.append(std::move(entry));
         return true;
     }
 
@@ -528,83 +750,125 @@ private:
         }
     }
 
-    static std::optional<QString> idText(const Slot &slot)
+    static bool usableId(const Slot &slot)
     {
-        if (slot.kind == Slot::Text && !slot.text.empty())
-            return utf8(slot.text);
-        if (slot.kind == Slot::Number)
-            return numberText(slot.text);
-        return std::nullopt;
+        if (slot.kind == Slot::Text)
+            return !slot.text.empty();
+        return slot.kind == Slot::Number && (isPlainInteger(slot.text) || numberText(slot.text));
     }
 
-    static void appendSegment(QString &url, std::string_view raw, const QString &text)
+    // Text of a string slot into the arena; nullopt when its escapes are invalid.
+    std::optional<QString> text(const Slot &slot)
+    {
+        char16_t *begin = m_arena->begin(qsizetype(slot.text.size()));
+        char16_t *end = jsonToUtf16(slot.text, begin);
+        if (end)
+            return m_arena->take(end);
+        if (slot.escaped)
+            return std::nullopt;
+        return utf8(slot.text); // not reached for input the parser accepted
+    }
+
+    static bool allUnreserved(std::string_view raw)
     {
         for (char c : raw) {
-            if (!isUnreservedByte(c)) {
-                url += Account::encode(text);
-                return;
-            }
+            if (!isUnreservedByte(c))
+                return false;
         }
-        url += QLatin1StringView(raw.data(), qsizetype(raw.size()));
+        return true;
+    }
+
+    static char16_t *widen(std::string_view raw, char16_t *out)
+    {
+        for (char c : raw)
+            *out++ = char16_t(static_cast<unsigned char>(c));
+        return out;
+    }
+
+    static char16_t *put(QStringView text, char16_t *out)
+    {
+        std::memcpy(out, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        return out + text.size();
     }
 
     bool convert(StreamModel &entry, const Slot &streamId, const Slot &seriesId, const Slot &name,
                  const Slot &icon, const Slot &cover, const Slot &rating, const Slot &category,
                  const Slot &extension)
     {
-        const Slot &idSlot = idText(streamId) ? streamId : seriesId;
-        std::optional<QString> id = idText(idSlot);
-        if (!id)
+        const Slot &idSlot = usableId(streamId) ? streamId : seriesId;
+        if (!usableId(idSlot))
             return false;
+        // Ids are plain digits nearly always: written once into the arena, reused in the URL.
+        const bool plainId = allUnreserved(idSlot.text)
+                             && (idSlot.kind == Slot::Text || isPlainInteger(idSlot.text));
+        QString encodedId;
+        if (plainId) {
+            char16_t *p = m_arena->begin(qsizetype(idSlot.text.size()));
+            entry.id = m_arena->take(widen(idSlot.text, p));
+        } else {
+            std::optional<QString> id = idSlot.kind == Slot::Text ? std::optional<QString>(utf8(idSlot.text))
+                                                                   : numberText(idSlot.text);
+            if (!id)
+                return false;
+            entry.id = m_arena->copy(*id);
+            encodedId = Account::encode(*id);
+        }
 
         switch (name.kind) {
-        case Slot::Text:
-            entry.name = utf8(name.text);
-            break;
-        case Slot::Number: {
-            std::optional<QString> t = numberText(name.text);
+        case Slot::Text: {
+            std::optional<QString> t = text(name);
             if (!t)
                 return false;
             entry.name = std::move(*t);
             break;
         }
+        case Slot::Number: {
+            std::optional<QString> t = numberText(name.text);
+            if (!t)
+                return false;
+            entry.name = m_arena->copy(*t);
+            break;
+        }
         case Slot::Absent:
         case Slot::Null:
-            entry.name = QStringLiteral("Unknown");
+            entry.name = m_unknown;
             break;
         case Slot::Other:
             return false;
         }
 
         if (m_kind != EntryKind::Series) {
-            QString url;
-            url.reserve(m_prefix.size() + id->size() + 8);
-            url += m_prefix;
-            if (idSlot.kind == Slot::Text)
-                appendSegment(url, idSlot.text, *id);
-            else
-                url += Account::encode(*id);
+            const QStringView idPart = plainId ? QStringView(entry.id) : QStringView(encodedId);
+            QString encodedExtension;
+            std::string_view extensionRaw = "mp4";
             if (m_kind == EntryKind::Live) {
-                url += QLatin1StringView(".ts");
+                extensionRaw = "ts";
             } else if (extension.kind == Slot::Text && !extension.text.empty()) {
-                url += u'.';
-                appendSegment(url, extension.text, utf8(extension.text));
-            } else {
-                url += QLatin1StringView(".mp4");
+                extensionRaw = extension.text;
+                if (!allUnreserved(extensionRaw))
+                    encodedExtension = Account::encode(utf8(extensionRaw));
             }
-            entry.url = std::move(url);
+            const qsizetype units = m_prefix.size() + idPart.size() + 1
+                                    + std::max(qsizetype(extensionRaw.size()), encodedExtension.size());
+            char16_t *p = put(m_prefix, m_arena->begin(units));
+            p = put(idPart, p);
+            *p++ = u'.';
+            p = encodedExtension.isNull() ? widen(extensionRaw, p) : put(encodedExtension, p);
+            entry.url = m_arena->take(p);
         }
-        entry.id = std::move(*id);
         entry.streamType = m_type;
         entry.categoryName = categoryName(category);
+        std::optional<QString> iconText;
         if (icon.kind == Slot::Text)
-            entry.iconUrl = utf8(icon.text);
-        else if (cover.kind == Slot::Text)
-            entry.iconUrl = utf8(cover.text);
+            iconText = text(icon);
+        if (!iconText && cover.kind == Slot::Text)
+            iconText = text(cover);
+        if (iconText)
+            entry.iconUrl = std::move(*iconText);
         if (rating.kind == Slot::Text)
             entry.rating = m_ratings.get(rating.text);
         else if (rating.kind == Slot::Number)
-            entry.rating = numberText(rating.text).value_or(QString());
+            entry.rating = m_numberRatings.get(rating.text, true);
         entry.isSeries = m_kind == EntryKind::Series;
         return true;
     }
@@ -630,9 +894,12 @@ private:
     EntryKind m_kind;
     QString m_type;
     QString m_fallback;
+    QString m_unknown;
     QString m_prefix;
     TextTable m_categories;
     TextCache m_ratings;
+    TextCache m_numberRatings;
+    std::optional<TextArena> m_arena;
 };
 
 } // namespace
@@ -672,7 +939,7 @@ CategoryMap decodeCategories(QByteArray body)
             nameText = numberText(name.text).value_or(nameText);
         out.insert(*idText, nameText);
         return true;
-    }, [](size_t) {});
+    }, [](size_t, size_t) {});
     return out;
 }
 
@@ -686,7 +953,7 @@ StreamDecode decodeStreamsFrom(QByteArray body, const char *data, size_t length,
     const Walk walk = walkArray(
         std::move(body), data, length, readable,
         [&](od::value element) { return builder.add(element, out); },
-        [&](size_t count) { out.entries.reserve(qsizetype(count)); });
+        [&](size_t count, size_t bytes) { builder.prepare(out, count, bytes); });
     out.complete = walk == Walk::Complete;
     if (walk == Walk::NotArray) {
         out.entries.clear();

@@ -156,6 +156,15 @@ private slots:
             << EntryKind::Movie
             << QByteArray(R"({"stream_id":3,"name":"\u0641\u064a\u0644\u0645 | Film","stream_icon":"http:\/\/i\/a.jpg"})")
             << "3" << "فيلم | Film" << movie + "3.mp4" << general << "http://i/a.jpg" << "";
+        QTest::newRow("every escape, a surrogate pair and raw UTF-8 in one name")
+            << EntryKind::Movie
+            << QByteArray("{\"stream_id\":3,\"name\":\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00"
+                          " فيلم 🎬 long plain tail text\",\"stream_icon\":\"http:\\/\\/i\\/plain-ascii-path-0123456789.jpg\"}")
+            << "3" << QString::fromUtf8("a\"b\\c/d\b\f\n\r\té😀 فيلم 🎬 long plain tail text") << movie + "3.mp4"
+            << general << "http://i/plain-ascii-path-0123456789.jpg" << "";
+        QTest::newRow("icon with a lone surrogate falls back to cover")
+            << EntryKind::Series << QByteArray(R"({"series_id":3,"name":"N","stream_icon":"x\ud800","cover":"c\/1.png"})")
+            << "3" << "N" << "" << general << "c/1.png" << "";
         QTest::newRow("rating number shortest form")
             << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":7.20})")
             << "4" << "R" << movie + "4.mp4" << general << "" << "7.2";
@@ -234,6 +243,10 @@ private slots:
         QTest::newRow("a bad escape loses only its entry")
             << QByteArray(R"([{"stream_id":1,"name":"bad\q"},{"stream_id":2,"name":"b"}])")
             << QStringList{"2"} << 2 << true;
+        QTest::newRow("a name with a lone or unpaired surrogate loses only its entry")
+            << QByteArray(R"([{"stream_id":1,"name":"x\ud800"},{"stream_id":2,"name":"\udc00"},
+                 {"stream_id":3,"name":"\ud800\u0041"},{"stream_id":4,"name":"\ud800\udc00"}])")
+            << QStringList{"4"} << 4 << true;
         QTest::newRow("invalid UTF-8 is replaced, not fatal")
             << QByteArray("[{\"stream_id\":1,\"name\":\"a\xff\xfe\"},{\"stream_id\":2,\"name\":\"b\"}]")
             << QStringList{"1", "2"} << 2 << true;
@@ -273,6 +286,36 @@ private slots:
             decode(R"([{"stream_id":1,"name":"a"},{"stream_id":2,"name":"b","x":)" + deep + "}]");
         QVERIFY(out.entries.size() <= 2);
         QCOMPARE(out.entries.value(0).id, QString("1"));
+    }
+
+    // The texts of a list share a few large blocks: each must still read as its own terminated
+    // string, survive the list, and change without touching its neighbours.
+    void textsAreIndependentOfEachOther()
+    {
+        QByteArray body = "[";
+        for (int i = 0; i < 3000; ++i)
+            body += QByteArray(i ? "," : "") + "{\"stream_id\":" + QByteArray::number(i) + ",\"name\":\"N\\u00e9 "
+                    + QByteArray::number(i) + "\",\"stream_icon\":\"i/" + QByteArray::number(i)
+                    + ".png\",\"rating\":\"5\"}";
+        body += "]";
+        StreamList list = decode(body).entries;
+        QCOMPARE(list.size(), 3000);
+        StreamModel first = list.first();
+        list.clear();
+        first.name.append(QStringLiteral(" and more text than the block had room for"));
+        first.iconUrl[0] = QChar('I');
+        QCOMPARE(first.name, QStringLiteral("Né 0 and more text than the block had room for"));
+        QCOMPARE(first.iconUrl, QStringLiteral("I/0.png"));
+        QCOMPARE(first.url, kHost + "/movie/u/p/0.mp4");
+
+        const StreamList again = decode(body).entries;
+        for (qsizetype i : {qsizetype(0), qsizetype(1), qsizetype(1500), qsizetype(2999)}) {
+            const StreamModel &s = again.at(i);
+            for (const QString &text : {s.id, s.name, s.url, s.iconUrl, s.rating})
+                QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(text.utf16())), text);
+            QCOMPARE(s.id, QString::number(i));
+            QCOMPARE(s.name, QStringLiteral("Né %1").arg(i));
+        }
     }
 
     void categories_data()
