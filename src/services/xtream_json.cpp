@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace xtream {
 
@@ -359,6 +361,44 @@ void adviseHugePages(const void *begin, size_t bytes)
         madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
+// Private writable mappings of the process, by range.
+std::vector<std::pair<uintptr_t, uintptr_t>> writableMappings()
+{
+    std::vector<std::pair<uintptr_t, uintptr_t>> out;
+    FILE *maps = std::fopen("/proc/self/maps", "re");
+    if (!maps)
+        return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long from = 0, to = 0;
+        char perms[8] = {};
+        if (std::sscanf(line, "%lx-%lx %7s", &from, &to, perms) == 3 && perms[0] == 'r'
+            && perms[1] == 'w' && perms[3] == 'p')
+            out.emplace_back(from, to);
+    }
+    std::fclose(maps);
+    return out;
+}
+
+// Sizes the parser for `length` bytes of input. The parser's structural index is its largest
+// piece of fresh memory (four bytes per structural character, a quarter of a typical list's
+// size); the mappings that sizing created get the same huge-page advice as our own blocks.
+simdjson::error_code allocateParser(simdjson::ondemand::parser &parser, size_t length)
+{
+    if (length < (size_t(8) << 20))
+        return parser.allocate(length);
+    const auto before = writableMappings();
+    const simdjson::error_code error = parser.allocate(length);
+    if (!error && !before.empty()) {
+        for (const auto &range : writableMappings()) {
+            if (range.second - range.first >= (size_t(4) << 20)
+                && std::find(before.begin(), before.end(), range) == before.end())
+                adviseHugePages(reinterpret_cast<const void *>(range.first), range.second - range.first);
+        }
+    }
+    return error;
+}
+
 // The strings of one decoded list, written straight as UTF-16 into a few large blocks instead of
 // one allocation each. Every QString points into its block and holds a reference on it, so a
 // block lives while any of its strings does; a string that is changed later detaches as usual.
@@ -624,7 +664,9 @@ Walk walkArray(QByteArray body, const char *external, size_t externalLength,
         od::parser parser;
         od::document doc;
         od::array array;
-        auto error = parser.iterate(data, length, capacity).get(doc);
+        auto error = allocateParser(parser, length);
+        if (!error)
+            error = parser.iterate(data, length, capacity).get(doc);
         if (!error)
             error = doc.get_array().get(array);
         if (error == simdjson::UTF8_ERROR && !repaired) {
