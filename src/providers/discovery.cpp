@@ -28,8 +28,6 @@ struct TitlePatterns {
     QRegularExpression year{QStringLiteral(ZV_BEFORE "(?:19|20)[0-9]{2}" ZV_AFTER)};
     QRegularExpression releaseTag{QStringLiteral(
         ZV_BEFORE "(?:hd|fhd|4k|sd|cam|web|webrip|bluray|x264|x265|hevc)" ZV_AFTER)};
-    QRegularExpression foreign{QStringLiteral("[^" ZV_WORD "\\x{0600}-\\x{06FF}" ZV_SPACE "]")};
-    QRegularExpression spaceRun{QStringLiteral("[" ZV_SPACE "]+")};
     QRegularExpression notKeyChar{QStringLiteral("[^" ZV_WORD ZV_SPACE "]")};
 };
 
@@ -144,11 +142,29 @@ QString AppProvider::_normalizeTitle(const QString &title)
         t.replace(re.parenthesised, QStringLiteral(" "));
     if (t.contains(u'['))
         t.replace(re.bracketed, QStringLiteral(" "));
-    t.replace(re.year, QStringLiteral(" "));
+    if (t.contains(u"19") || t.contains(u"20"))
+        t.replace(re.year, QStringLiteral(" "));
     t.replace(re.releaseTag, QStringLiteral(" "));
-    t.replace(re.foreign, QStringLiteral(" "));
-    t.replace(re.spaceRun, QStringLiteral(" "));
-    return t.trimmed();
+
+    // Foreign characters become spaces and white-space runs one space, trimmed: done in one
+    // pass, since every space a foreign character leaves is collapsed with its neighbours.
+    QString out;
+    out.reserve(t.size());
+    bool gap = false;
+    for (const QChar c : std::as_const(t)) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')
+                          || (u >= u'0' && u <= u'9') || u == u'_' || (u >= 0x0600 && u <= 0x06FF);
+        if (!kept) {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.isEmpty())
+            out.append(u' ');
+        gap = false;
+        out.append(c);
+    }
+    return out;
 }
 
 double AppProvider::_fuzzyScore(const QString &query, const QSet<QString> &queryWords,
