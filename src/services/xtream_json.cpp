@@ -351,14 +351,36 @@ private:
 
 // Fresh memory is costly to touch on the machines we run on (each 4 KB page is a trap); the big
 // allocations of a decode ask for transparent huge pages, which cut that cost many times over.
-// Only the 2 MB-aligned middle of a range is advised; the call is a hint and may fail harmlessly.
+// The call is a hint and may fail harmlessly. A range that starts or ends within a page of a
+// 2 MB boundary is taken to own that boundary's huge page (a block sized by hugeCapacity(), whose
+// mapping the kernel places on such a boundary); elsewhere only the aligned middle is advised.
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
 void adviseHugePages(const void *begin, size_t bytes)
 {
-    constexpr uintptr_t huge = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + huge - 1) & ~(huge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(huge - 1);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(begin);
+    const uintptr_t end = start + bytes;
+    uintptr_t from = start & ~(kHugePage - 1);
+    if (start - from >= 4096)
+        from += kHugePage;
+    uintptr_t to = (end + kHugePage - 1) & ~(kHugePage - 1);
+    if (to - end >= 4096)
+        to -= kHugePage;
     if (to > from)
         madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+
+// A capacity of at least `count` objects whose Qt block (16-byte header) is just under a whole
+// number of huge pages, so that malloc maps exactly that many and the kernel aligns the mapping
+// for them. Small blocks are left as asked.
+qsizetype hugeCapacity(qsizetype count, size_t objectSize)
+{
+    constexpr size_t overhead = 16 + 64; // Qt's header, malloc's header and rounding
+    const size_t bytes = size_t(count) * objectSize + overhead;
+    if (bytes < (size_t(4) << 20))
+        return count;
+    const size_t pages = (bytes + kHugePage - 1) / kHugePage;
+    return qsizetype((pages * kHugePage - overhead) / objectSize);
 }
 
 // Private writable mappings of the process, by range.
@@ -435,17 +457,16 @@ public:
     }
 
 private:
-    static constexpr qsizetype kMaxBlock = qsizetype(4) << 20; // UTF-16 units: 8 MB
+    static constexpr qsizetype kMaxBlock = ((qsizetype(8) << 20) - 80) / 2; // UTF-16 units: 8 MB
 
     void newBlock(qsizetype atLeast)
     {
-        const qsizetype units = std::max(atLeast, m_nextBlock);
+        const qsizetype units = hugeCapacity(std::max(atLeast, m_nextBlock), sizeof(char16_t));
         m_nextBlock = kMaxBlock;
         auto [header, data] = QTypedArrayData<char16_t>::allocate(units);
         Q_CHECK_PTR(header);
         m_block = QString(QString::DataPointer(header, data, 0));
-        if (units >= kMaxBlock / 2)
-            adviseHugePages(data, size_t(units) * sizeof(char16_t));
+        adviseHugePages(data, size_t(units) * sizeof(char16_t));
         m_cursor = data;
         m_limit = data + units;
     }
@@ -726,7 +747,7 @@ public:
     // Sizes the output and the text blocks once the element count and input size are known.
     void prepare(StreamDecode &out, size_t count, size_t inputBytes)
     {
-        out.entries.reserve(qsizetype(count));
+        out.entries.reserve(hugeCapacity(qsizetype(count), sizeof(StreamModel)));
         adviseHugePages(out.entries.constData(), size_t(out.entries.capacity()) * sizeof(StreamModel));
         m_arena.emplace(qsizetype(inputBytes / 2 + count * size_t(m_prefix.size() + 16)));
     }
