@@ -39,20 +39,17 @@ QCoro::Task<> AppProvider::_init()
         co_await reloading;
         if (!self)
             co_return;
-        // Finish start-up: load the dashboard rows and wait.
-        auto loadingDashboard = _loadDashboard();
-        co_await loadingDashboard;
-        if (!self)
-            co_return;
-
         m_isInitialized = true;
         m_currentType = QStringLiteral("dashboard");
         m_currentStream.reset();
 
-        // Catalogue download and the dashboard come with catalogue loading; until then a
-        // start is ready as soon as the local state is known.
+        // Until catalogue loading exists every start is an instant start: the splash goes as
+        // soon as the local state is known, and the dashboard fills in behind it (TMDB may
+        // take its full wait).
         m_isReady = true;
         notify();
+        auto loadingDashboard = _loadDashboard();
+        co_await loadingDashboard;
     } catch (const std::exception &e) {
         if (!self)
             co_return;

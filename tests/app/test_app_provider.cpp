@@ -1,3 +1,4 @@
+#include "api_security.h"
 #include "app_provider.h"
 
 #include <QSignalSpy>
@@ -68,7 +69,19 @@ class TestAppProvider : public QObject {
         }));
     }
 
+    QTemporaryDir m_config;
+
 private slots:
+    void initTestCase()
+    {
+        // Installation settings of this run only: no TMDB key, no user config touched.
+        QVERIFY(m_config.isValid());
+        qputenv("ZAVORA_CONFIG_DIR", m_config.path().toUtf8());
+        qunsetenv("ZAVORA_TMDB_API_KEY");
+        qunsetenv("ZAVORA_BACKEND_URL");
+        ApiSecurity::reload();
+    }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
