@@ -1,4 +1,5 @@
 #include "api_security.h"
+#include "common/wait.h"
 #include "database_service.h"
 #include "record_error.h"
 #include "sqlite_db.h"
@@ -19,45 +20,7 @@
 
 namespace {
 
-// QCoro's waitFor never returns when the awaited task throws, so the failure is caught inside
-// a coroutine (proving that it reaches an awaiting coroutine) and rethrown here.
-template<typename T>
-QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T> &out, std::exception_ptr &error)
-{
-    try {
-        out = co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
-}
-
-QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr &error)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
-}
-
-template<typename T>
-T wait(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    std::exception_ptr error;
-    QCoro::waitFor(settle(std::move(task), out, error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
-}
-
-void wait(QCoro::Task<> task)
-{
-    std::exception_ptr error;
-    QCoro::waitFor(settle(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-}
+using test::wait;
 
 // A second, independent connection to the same file: what the tests inspect and plant
 // goes straight through SQLite, never through the service under test.
