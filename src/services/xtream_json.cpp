@@ -441,7 +441,7 @@ public:
     {
         const qsizetype size = end - m_cursor;
         if (size == 0)
-            return QString();
+            return QString(0, Qt::Uninitialized); // "" given is empty text, not a null string
         *end = u'\0';
         m_block.data_ptr().d_ptr()->ref();
         QString out(QString::DataPointer(m_block.data_ptr().d_ptr(), m_cursor, size));

@@ -318,6 +318,16 @@ private slots:
         }
     }
 
+    // A "" from the server is empty text, never a null string (a null would be bound as SQL NULL).
+    void emptyTextIsNotNull()
+    {
+        const StreamDecode out = decode(R"([{"stream_id":1,"name":"","stream_icon":""}])");
+        QCOMPARE(out.entries.size(), 1);
+        QVERIFY(out.entries.first().name.isEmpty());
+        QVERIFY(!out.entries.first().name.isNull());
+        QVERIFY(!out.entries.first().iconUrl.isNull());
+    }
+
     void categories_data()
     {
         QTest::addColumn<QByteArray>("body");
