@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "common/records.h"
 #include "common/wait.h"
 #include <sqlite3.h>
 
@@ -19,14 +20,6 @@ StreamModel entry(const QString &id, const QString &name, const QString &type,
     s.streamType = type;
     s.categoryName = category;
     return s;
-}
-
-QStringList names(const StreamList &rows)
-{
-    QStringList out;
-    for (const StreamModel &s : rows)
-        out << s.name;
-    return out;
 }
 
 // Runs SQL on the file behind the service's back, as another program would.
@@ -151,7 +144,7 @@ private slots:
         test::wait(p->updateSettings(s));
         p->setCurrentType(type);
         test::wait(p->filterByCategory("الكل"));
-        QStringList got = names(p->filteredStreams()->rows());
+        QStringList got = test::namesOf(p->filteredStreams()->rows());
         if (mode == "category") {
             // Equal categories may come in either order; compare the category sequence.
             QStringList cats;
@@ -177,7 +170,7 @@ private slots:
         for (const auto &[name, count] : p->categoryCounts())
             QVERIFY(name != "Sports");
         test::wait(p->filterByCategory("الكل"));
-        QVERIFY(names(p->filteredStreams()->rows()).contains("Alpha"));
+        QVERIFY(test::namesOf(p->filteredStreams()->rows()).contains("Alpha"));
 
         // Other types and an empty list change nothing.
         QCOMPARE(p->_getHiddenCategories("dashboard"), QStringList{});
@@ -214,7 +207,7 @@ private slots:
         test::wait(p->filterByCategory("News"));
         QVERIFY(seen.size() >= 2);
         QCOMPARE(seen.first(), QString("News"));
-        QCOMPARE(names(p->filteredStreams()->rows()), (QStringList{"beta", "Zed"}));
+        QCOMPARE(test::namesOf(p->filteredStreams()->rows()), (QStringList{"beta", "Zed"}));
     }
 
     void searchOrderAndRestore()
@@ -228,10 +221,10 @@ private slots:
         p->search("alp");
         p->search("zed");
         // Whichever search completes last decides the list.
-        QTRY_COMPARE(names(p->filteredStreams()->rows()), QStringList{"Zed"});
+        QTRY_COMPARE(test::namesOf(p->filteredStreams()->rows()), QStringList{"Zed"});
 
         p->search("");
-        QTRY_COMPARE(names(p->filteredStreams()->rows()), (QStringList{"beta", "Zed"}));
+        QTRY_COMPARE(test::namesOf(p->filteredStreams()->rows()), (QStringList{"beta", "Zed"}));
 
         p->setCurrentType("dashboard");
         p->search("a");

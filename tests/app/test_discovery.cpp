@@ -1,4 +1,5 @@
 #include "app_provider.h"
+#include "common/records.h"
 #include "api_security.h"
 #include "common/wait.h"
 #include "fakes/fake_server.h"
@@ -15,6 +16,9 @@
 // Discovery against a real catalogue file of a few thousand titles and TMDB served from
 // 127.0.0.1.
 namespace {
+
+using test::idsOf;
+using test::namesOf;
 
 StreamModel entry(const QString &id, const QString &name, const QString &type,
                   const QString &category = QStringLiteral("General"),
@@ -41,22 +45,6 @@ StreamModel tmdbItem(int id, const QString &name, const QString &type)
     s.categoryName = QStringLiteral("TMDB");
     s.isSeries = type == QLatin1String("series");
     return s;
-}
-
-QStringList idsOf(const StreamList &rows)
-{
-    QStringList out;
-    for (const StreamModel &s : rows)
-        out << s.id;
-    return out;
-}
-
-QStringList namesOf(const StreamList &rows)
-{
-    QStringList out;
-    for (const StreamModel &s : rows)
-        out << s.name;
-    return out;
 }
 
 QByteArray tmdbAnswer(const QStringList &titles, int firstId)

@@ -1,10 +1,13 @@
 #include "app_provider.h"
+#include "common/records.h"
 
 #include <QtTest>
 
 // The title rules behind dashboard matching, similar titles, smart picks and quality badges.
 // Word characters and word boundaries are ASCII; white space is Unicode's.
 namespace {
+
+using test::idsOf;
 
 StreamModel titled(const QString &id, const QString &name)
 {
@@ -20,14 +23,6 @@ StreamList titledList(const QStringList &names)
     StreamList out;
     for (qsizetype i = 0; i < names.size(); ++i)
         out.append(titled(QString::number(i), names[i]));
-    return out;
-}
-
-QStringList idsOf(const StreamList &rows)
-{
-    QStringList out;
-    for (const StreamModel &s : rows)
-        out << s.id;
     return out;
 }
 
