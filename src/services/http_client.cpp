@@ -259,8 +259,18 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
         response.error = QStringLiteral("network error %1").arg(int(error));
         co_return response;
     }
-
     const QByteArray encoding = response.header("content-encoding").trimmed().toLower();
+    // Qt does not always report a connection dropped mid-body as an error; a body shorter than
+    // its declared length is cut off either way. (When Qt inflated the body itself the length
+    // describes the compressed bytes, so it cannot be compared.)
+    const bool inflatedByQt = !handSetEncoding && !encoding.isEmpty() && encoding != "identity";
+    bool declared = false;
+    const qint64 declaredLength = response.header("content-length").trimmed().toLongLong(&declared);
+    if (declared && !inflatedByQt && response.body.size() < declaredLength) {
+        response.error = QStringLiteral("body cut short");
+        co_return response;
+    }
+
     if (handSetEncoding && !response.body.isEmpty()
         && (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")) {
         QByteArray compressed = std::move(response.body);
