@@ -31,6 +31,23 @@ ApplicationWindow {
         return true
     }
 
+    // Replaces the current screen with a fresh screen of the named route.
+    function replaceWith(route: string): bool {
+        const screen = routes[route]
+        if (!screen)
+            return false
+        if (stack.depth <= 1)
+            stack.push(screen)
+        else
+            stack.replace(screen)
+        return true
+    }
+
+    // The player is pushed after the caller started playback; it has no route name.
+    function openPlayer(): var {
+        return stack.push(playerRoute)
+    }
+
     // Leaves the current pushed route; the start screen itself is never popped.
     function back(): bool {
         if (stack.depth <= 1)
@@ -123,5 +140,11 @@ ApplicationWindow {
         id: favoritesRoute
 
         FavoritesScreen {}
+    }
+
+    Component {
+        id: playerRoute
+
+        PlayerScreen {}
     }
 }

@@ -1,0 +1,7 @@
+import QtQuick
+import Zavora
+
+PlaceholderScreen {
+    objectName: "playerScreen"
+    title: "Player"
+}
