@@ -112,7 +112,7 @@ ApplicationWindow {
 
         // Back keys (Escape, the remote's and the browser's Back) that no screen consumed.
         Keys.onPressed: event => {
-            if ((event.key === Qt.Key_Escape || event.key === Qt.Key_Back) && !event.isAutoRepeat
+            if (RemoteKeys.isBack(event.key) && !event.isAutoRepeat
                     && app.back())
                 event.accepted = true
         }
