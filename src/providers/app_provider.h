@@ -319,6 +319,9 @@ private:
     QCoro::Task<> _storeCategoryOrder(QString type, xtream::CategoryMap categories);
     QCoro::Task<> _stopLivePlayback();
     QCoro::Task<> _refreshDashboardRows(QString type);
+    // Re-reads the counts and categories of `type` when it is open, and its "الكل" list (or,
+    // with `anyCategory`, whichever list is selected).
+    QCoro::Task<> _refreshOpenType(QString type, bool anyCategory);
     void _dropTypeCaches(const QString &type);
     void _startHourlySync();
     void _setLoadState(const QString &type, const QString &state);
