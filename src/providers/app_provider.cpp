@@ -121,6 +121,7 @@ void AppProvider::watchWindow(QWindow *window)
 
 void AppProvider::didChangeAppLifecycleState(AppLifecycleState state)
 {
+    _pauseInBackground(state);
     if (state != AppLifecycleState::paused && state != AppLifecycleState::detached)
         return;
     // The user-data upload on pause/quit hooks in here once the sync service exists.

@@ -348,6 +348,8 @@ private:
     void _startProgressTracking(const QString &id);
     void _autoSelectBestTracks();
     void _resumeAt(qint64 position);
+    // Playback pauses when the application goes to the background and does not resume by itself.
+    void _pauseInBackground(AppLifecycleState state);
     // Counts playStream and stopPlayback calls; a delayed step of an older one does nothing.
     quint64 m_playSession = 0;
     std::unique_ptr<QTimer> m_retryTimer;

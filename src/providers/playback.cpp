@@ -376,6 +376,12 @@ QCoro::Task<> AppProvider::stopPlayback()
     notify();
 }
 
+void AppProvider::_pauseInBackground(AppLifecycleState state)
+{
+    if (state == AppLifecycleState::paused && m_player && m_currentStream)
+        m_player->setPaused(true);
+}
+
 void AppProvider::togglePlayPause()
 {
     if (m_player)

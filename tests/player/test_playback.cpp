@@ -5,6 +5,7 @@
 #include "common/wait.h"
 #include "fakes/media_factory.h"
 #include "fakes/media_server.h"
+#include "subtitle_style.h"
 
 #include <QDir>
 #include <QProcess>
@@ -242,6 +243,46 @@ private slots:
         QVERIFY(!AppProvider::_episodeEntry(list, 5, server, "Show", "", ""));
     }
 
+    void subtitleOptions_data()
+    {
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("fontSize");
+        QTest::addColumn<QString>("textColor");
+        QTest::addColumn<QString>("backColor");
+        QTest::addColumn<int>("margin");
+        QTest::newRow("720 high: sizes as given") << 32.0 << "white" << "semi" << 720.0 << 32.0 << "#FFFFFF"
+                                                 << "#8A000000" << 16;
+        QTest::newRow("1080 high: scaled down") << 48.0 << "yellow" << "black" << 1080.0 << 32.0 << "#FFEB3B"
+                                               << "#FF000000" << 11;
+        QTest::newRow("360 high: scaled up") << 14.0 << "green" << "none" << 360.0 << 28.0 << "#4CAF50"
+                                            << "#00000000" << 32;
+        QTest::newRow("unknown names fall back") << 20.0 << "pink" << "blue" << 720.0 << 20.0 << "#FFFFFF"
+                                                << "#00000000" << 16;
+    }
+
+    void subtitleOptions()
+    {
+        QFETCH(double, size);
+        QFETCH(QString, color);
+        QFETCH(QString, background);
+        QFETCH(double, height);
+        QFETCH(double, fontSize);
+        QFETCH(QString, textColor);
+        QFETCH(QString, backColor);
+        QFETCH(int, margin);
+        QHash<QByteArray, QVariant> options;
+        for (const auto &[name, value] : subtitle_style::options(size, color, background, height))
+            options.insert(name, value);
+        QCOMPARE(options.value("sub-font-size").toDouble(), fontSize);
+        QCOMPARE(options.value("sub-color").toString(), textColor);
+        QCOMPARE(options.value("sub-back-color").toString(), backColor);
+        QCOMPARE(options.value("sub-margin-x").toInt(), margin);
+        QCOMPARE(options.value("sub-margin-y").toInt(), margin);
+    }
+
     // --- with the engine
 
     void rewrittenUrlReachesServer_data()
@@ -415,6 +456,20 @@ private slots:
         QVERIFY(!messages.contains("إعادة الاتصال... (6/5)"));
         QCOMPARE(m_p->retryCount(), 0);
         QVERIFY(m_p->currentStream());
+    }
+
+    void backgroundPauses()
+    {
+        play(entry("m6", "movie", media("movie.mkv")));
+        QTRY_VERIFY(m_p->player()->playing());
+        m_p->didChangeAppLifecycleState(AppProvider::AppLifecycleState::paused);
+        QTRY_VERIFY(m_p->player()->paused());
+        // Coming back does not resume by itself.
+        m_p->didChangeAppLifecycleState(AppProvider::AppLifecycleState::resumed);
+        QTest::qWait(500);
+        QVERIFY(m_p->player()->paused());
+        m_p->togglePlayPause();
+        QTRY_VERIFY(m_p->player()->playing());
     }
 
     void zappingReplacesCleanly()
