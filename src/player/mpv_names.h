@@ -28,6 +28,12 @@ inline constexpr char Sid[] = "sid";
 inline constexpr char Hwdec[] = "hwdec";
 inline constexpr char KeepAspect[] = "keepaspect";
 inline constexpr char Panscan[] = "panscan";
+inline constexpr char SubFontSize[] = "sub-font-size";
+inline constexpr char SubColor[] = "sub-color";
+inline constexpr char SubBackColor[] = "sub-back-color";
+inline constexpr char SubMarginX[] = "sub-margin-x";
+inline constexpr char SubMarginY[] = "sub-margin-y";
+inline constexpr char SubVisibility[] = "sub-visibility";
 
 // Keys of a track-list entry.
 inline constexpr char TrackId[] = "id";

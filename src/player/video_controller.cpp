@@ -3,6 +3,7 @@
 #include "mpv_names.h"
 #include "mpv_player.h"
 #include "render_slot.h"
+#include "subtitle_style.h"
 #include "video_output.h"
 
 #include <QOpenGLContext>
@@ -116,6 +117,7 @@ void VideoController::choose()
     if (chosen) {
         chosen->activeChanged();
         applyFillMode(chosen);
+        applySubtitleStyle(chosen);
         chosen->update();
     }
     Q_EMIT activeOutputChanged();
@@ -128,6 +130,16 @@ void VideoController::applyFillMode(VideoOutput *output)
     const auto mode = output->fillMode();
     m_player->setEngineProperty(QString::fromLatin1(mpvname::KeepAspect), mode != VideoOutput::Stretch);
     m_player->setEngineProperty(QString::fromLatin1(mpvname::Panscan), mode == VideoOutput::PreserveAspectCrop ? 1.0 : 0.0);
+}
+
+void VideoController::applySubtitleStyle(VideoOutput *output)
+{
+    if (!m_player || output != m_active)
+        return;
+    const auto options = subtitle_style::options(output->subtitleSize(), output->subtitleColor(),
+                                                 output->subtitleBackground(), output->height());
+    for (const auto &[name, value] : options)
+        m_player->setEngineProperty(QString::fromLatin1(name), value);
 }
 
 void VideoController::releaseIn(QQuickWindow *window)

@@ -42,6 +42,7 @@ public:
     void detach(VideoOutput *output);
     std::shared_ptr<RenderSlot> renderSlot() const { return m_slot; }
     void applyFillMode(VideoOutput *output);
+    void applySubtitleStyle(VideoOutput *output);
 
 Q_SIGNALS:
     void activeOutputChanged();

@@ -120,6 +120,44 @@ void VideoOutput::setFillMode(FillMode mode)
     Q_EMIT fillModeChanged();
 }
 
+void VideoOutput::setSubtitleSize(double size)
+{
+    if (qFuzzyCompare(size, m_subtitleSize))
+        return;
+    m_subtitleSize = size;
+    if (m_controller)
+        m_controller->applySubtitleStyle(this);
+    Q_EMIT subtitleStyleChanged();
+}
+
+void VideoOutput::setSubtitleColor(const QString &color)
+{
+    if (color == m_subtitleColor)
+        return;
+    m_subtitleColor = color;
+    if (m_controller)
+        m_controller->applySubtitleStyle(this);
+    Q_EMIT subtitleStyleChanged();
+}
+
+void VideoOutput::setSubtitleBackground(const QString &background)
+{
+    if (background == m_subtitleBackground)
+        return;
+    m_subtitleBackground = background;
+    if (m_controller)
+        m_controller->applySubtitleStyle(this);
+    Q_EMIT subtitleStyleChanged();
+}
+
+void VideoOutput::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickFramebufferObject::geometryChange(newGeometry, oldGeometry);
+    // Sizes and margins are scaled by the height.
+    if (m_controller && newGeometry.height() != oldGeometry.height())
+        m_controller->applySubtitleStyle(this);
+}
+
 bool VideoOutput::isActive() const
 {
     return m_controller && m_controller->activeOutput() == this;

@@ -48,6 +48,7 @@ AppProvider::AppProvider(DatabaseService *database, bool startInit)
     watchLifecycle();
     m_player = std::make_unique<MpvPlayer>();
     m_controller = std::make_unique<VideoController>(m_player.get(), true);
+    _attachPlaybackHandlers();
     if (startInit)
         startDetached(_init());
 }
@@ -122,6 +123,7 @@ void AppProvider::watchWindow(QWindow *window)
 
 void AppProvider::didChangeAppLifecycleState(AppLifecycleState state)
 {
+    _pauseInBackground(state);
     if (state != AppLifecycleState::paused && state != AppLifecycleState::detached)
         return;
     // The user-data upload on pause/quit hooks in here once the sync service exists.

@@ -1,7 +1,576 @@
 import QtQuick
+import QtQuick.Controls
 import Zavora
 
-PlaceholderScreen {
+// The full-window player. It plays whatever the state holder's currentStream holds; the caller
+// started playStream before pushing it. Leaving always goes through _exitPlayer, which stops
+// playback first.
+Item {
+    id: screen
+
     objectName: "playerScreen"
-    title: "Player"
+
+    // The state holder; tests hand in an object with the same members.
+    property var provider: typeof AppProvider !== "undefined" ? AppProvider : null
+
+    // Emitted when the screen has stopped playback and wants to go (the stack pops it).
+    signal closeRequested()
+
+    readonly property var engine: provider ? provider.player : null
+    readonly property var stream: provider ? provider.currentStream : null
+    readonly property bool isLive: !!stream && stream.streamType === "live"
+    readonly property bool isEpisode: !!stream && stream.streamType === "series"
+    readonly property var settings: provider ? provider.settings : null
+
+    // --- screen state
+    property bool isOpen: true
+    property bool controlsVisible: false
+    property bool trackMenuVisible: false
+    property bool isPlaying: true
+    property real position: 0
+    property real duration: 0
+    property bool countdownActive: false
+    property int countdownSeconds: 10
+    property bool skipIntroAvailable: true
+    property bool introSkipped: false
+    property int focusedButton: 0
+    property int menuTab: 0
+    property int menuRow: 0
+    property int selectedSubtitle: -1
+    property int selectedAudio: 0
+    property var subtitleLabels: []
+    property var audioLabels: []
+    property bool bannerVisible: false
+    property string bannerText: ""
+    property string fitMode: "contain"
+
+    readonly property var buttons: _getButtons()
+    readonly property bool exitDialogVisible: exitDialog.visible
+    readonly property bool skipIntroShown: skipIntroAvailable && !introSkipped && !!stream && !isLive
+                                           && Math.floor(position) > 2 && Math.floor(position) < 90
+
+    // --- formatting
+
+    function _fmt(seconds: real): string {
+        const total = Math.max(0, Math.floor(seconds))
+        const h = Math.floor(total / 3600)
+        const m = Math.floor(total / 60) - 60 * h
+        const s = total - 60 * Math.floor(total / 60)
+        const mm = (m < 10 ? "0" : "") + m
+        const ss = (s < 10 ? "0" : "") + s
+        return h > 0 ? h + ":" + mm + ":" + ss : mm + ":" + ss
+    }
+
+    // --- controls
+
+    function _getButtons(): var {
+        const list = [{ id: "subtitles", icon: "subtitles", label: "ترجمة", isPrimary: false }]
+        if (isLive)
+            list.push({ id: "previous", icon: "skipPrevious", label: "السابقة", isPrimary: false })
+        else
+            list.push({ id: "back30", icon: "replay30", label: "-30", isPrimary: false })
+        list.push(isPlaying ? { id: "playPause", icon: "pause", label: "إيقاف", isPrimary: true }
+                            : { id: "playPause", icon: "play", label: "تشغيل", isPrimary: true })
+        if (isLive)
+            list.push({ id: "next", icon: "skipNext", label: "التالية", isPrimary: false })
+        else
+            list.push({ id: "forward30", icon: "forward30", label: "+30", isPrimary: false })
+        if (!isLive && isEpisode)
+            list.push({ id: "nextEpisode", icon: "skipNext", label: "التالية", isPrimary: false })
+        list.push(fitMode === "cover" ? { id: "fit", icon: "cropFree", label: "ملائم", isPrimary: false }
+                                      : { id: "fit", icon: "fitScreen", label: "ملء", isPrimary: false })
+        list.push({ id: "fullscreen", icon: "fullscreen", label: "ملء الشاشة", isPrimary: false })
+        return list
+    }
+
+    function _runButton(index: int): void {
+        const button = buttons[index]
+        if (!button)
+            return
+        switch (button.id) {
+        case "subtitles":
+            _loadTracks()
+            trackMenuVisible = true
+            controlsVisible = false
+            menuRow = 0
+            hideTimer.stop()
+            break
+        case "previous":
+            _changeChannel(-1)
+            break
+        case "next":
+            _changeChannel(1)
+            break
+        case "back30":
+            provider.seekRelative(-30)
+            break
+        case "forward30":
+            provider.seekRelative(30)
+            break
+        case "playPause":
+            _togglePlay()
+            break
+        case "nextEpisode":
+            _playNextEpisode()
+            break
+        case "fit":
+            _toggleFit()
+            break
+        case "fullscreen":
+            WindowControl.setFullScreen(!WindowControl.isFullScreen())
+            break
+        }
+    }
+
+    function _togglePlay(): void {
+        provider.togglePlayPause()
+        isPlaying = !isPlaying
+    }
+
+    function _toggleFit(): void {
+        fitMode = fitMode === "contain" ? "cover" : "contain"
+    }
+
+    function _showControlsBriefly(): void {
+        controlsVisible = true
+        trackMenuVisible = false
+        focusedButton = 2
+        hideTimer.restart()
+    }
+
+    function _hideAll(): void {
+        controlsVisible = false
+        trackMenuVisible = false
+        hideTimer.stop()
+    }
+
+    // --- keys
+
+    function _handleKey(event): void {
+        if (event.isAutoRepeat)
+            return
+        const key = event.key
+        if (trackMenuVisible) {
+            trackMenu.handleKey(key)
+            event.accepted = true
+            return
+        }
+        if (controlsVisible) {
+            hideTimer.restart()
+            event.accepted = true
+            if (RemoteKeys.isBack(key))
+                _hideAll()
+            else if (key === Qt.Key_Left) {
+                if (focusedButton > 0)
+                    focusedButton -= 1
+            } else if (key === Qt.Key_Right) {
+                if (focusedButton < buttons.length - 1)
+                    focusedButton += 1
+            } else if (RemoteKeys.isOk(key))
+                _runButton(focusedButton)
+            return
+        }
+        if (RemoteKeys.isOk(key)) {
+            _showControlsBriefly()
+        } else if (RemoteKeys.isBack(key)) {
+            if (isLive)
+                _exitPlayer()
+            else
+                _confirmExit()
+        } else if (key === Qt.Key_Left) {
+            if (!isLive)
+                provider.seekRelative(-30)
+        } else if (key === Qt.Key_Right) {
+            if (!isLive)
+                provider.seekRelative(30)
+        } else if (key === Qt.Key_Up) {
+            if (isLive)
+                _changeChannel(-1)
+            else
+                _showControlsBriefly()
+        } else if (key === Qt.Key_Down) {
+            if (isLive)
+                _changeChannel(1)
+            else
+                _showControlsBriefly()
+        } else {
+            return
+        }
+        event.accepted = true
+    }
+
+    // --- pointer
+
+    function _tap(): void {
+        if (trackMenuVisible)
+            trackMenuVisible = false
+        else if (controlsVisible)
+            _hideAll()
+        else
+            _showControlsBriefly()
+    }
+
+    function _doubleTap(x: real): void {
+        if (x < width / 3)
+            provider.seekRelative(-10)
+        else if (x > width * 2 / 3)
+            provider.seekRelative(10)
+        else
+            _togglePlay()
+        _showControlsBriefly()
+    }
+
+    function _swipe(velocityX: real): void {
+        if (velocityX > 300)
+            provider.seekRelative(-15)
+        else if (velocityX < -300)
+            provider.seekRelative(15)
+    }
+
+    // --- ticking, intro and next episode
+
+    function _tick(): void {
+        if (!isOpen || !provider)
+            return
+        if (engine) {
+            position = engine.position
+            duration = engine.duration
+            isPlaying = engine.playing
+        }
+        if (!introSkipped && Math.floor(position) > 90)
+            skipIntroAvailable = false
+        if (!stream || isLive)
+            return
+        const d = Math.floor(duration)
+        const p = Math.floor(position)
+        if (!isEpisode || d <= 180 || p <= 0 || d - p > 90 || d - p <= 0 || countdownActive)
+            return
+        if (settings && settings.autoPlay)
+            _startNextCountdown()
+    }
+
+    function _hasNextEpisode(): bool {
+        const index = provider.episodeIndex
+        const list = provider.episodeList || []
+        return index >= 0 && index < list.length - 1
+    }
+
+    function _startNextCountdown(): void {
+        if (countdownActive || !_hasNextEpisode())
+            return
+        countdownActive = true
+        countdownSeconds = 10
+        countdownTimer.restart()
+    }
+
+    function _playNextEpisode(): void {
+        if (!_hasNextEpisode())
+            return
+        countdownActive = false
+        introSkipped = false
+        skipIntroAvailable = true
+        countdownTimer.stop()
+        provider.playNextEpisodeQml()
+    }
+
+    function _cancelNextEpisode(): void {
+        countdownTimer.stop()
+        countdownActive = false
+    }
+
+    function _skipIntro(): void {
+        provider.seekTo(90)
+        introSkipped = true
+        skipIntroAvailable = false
+        screenFocus.forceActiveFocus()
+    }
+
+    // --- channels
+
+    function _changeChannel(step: int): void {
+        const list = provider.filteredStreams
+        const count = list ? list.count : 0
+        if (count === 0)
+            return
+        let current = 0
+        const id = stream ? stream.id : undefined
+        for (let i = 0; i < count; ++i) {
+            if (list.get(i).id === id) {
+                current = i
+                break
+            }
+        }
+        const next = ((current + step) % count + count) % count
+        const entry = list.get(next)
+        provider.playStreamQml(entry)
+        bannerText = entry.name
+        bannerVisible = true
+        bannerTimer.restart()
+    }
+
+    // --- tracks
+
+    function _engineTracks(type: string): var {
+        const all = engine && engine.tracks ? engine.tracks : []
+        return all.filter(t => t.type === type)
+    }
+
+    function _label(track): string {
+        if (track.title)
+            return track.title
+        if (track.lang)
+            return track.lang
+        return "Track " + track.id
+    }
+
+    function _loadTracks(): void {
+        if (!isOpen)
+            return
+        subtitleLabels = _engineTracks("sub").map(_label)
+        audioLabels = _engineTracks("audio").map(_label)
+    }
+
+    function _selectSub(index: int): void {
+        if (engine) {
+            if (index === -1) {
+                engine.setTrack("sub", "no")
+            } else {
+                const subs = _engineTracks("sub")
+                if (index < subs.length)
+                    engine.setTrack("sub", subs[index].id)
+            }
+        }
+        selectedSubtitle = index
+    }
+
+    function _selectAudio(index: int): void {
+        if (engine) {
+            const audio = _engineTracks("audio")
+            if (index < audio.length)
+                engine.setTrack("audio", audio[index].id)
+        }
+        selectedAudio = index
+    }
+
+    // Appearance items 0..7 of the track menu.
+    function _applyAppearance(item: int): void {
+        if (!settings)
+            return
+        let size = settings.subtitleSize
+        let color = settings.subtitleColor
+        let background = settings.subtitleBackground
+        switch (item) {
+        case 0:
+            if (size <= 14)
+                return
+            size -= 2
+            break
+        case 1:
+            if (size >= 48)
+                return
+            size += 2
+            break
+        case 2: color = "white"; break
+        case 3: color = "yellow"; break
+        case 4: color = "green"; break
+        case 5: background = "none"; break
+        case 6: background = "semi"; break
+        case 7: background = "black"; break
+        default: return
+        }
+        provider.updateSubtitleStyleQml(size, color, background)
+    }
+
+    // --- leaving
+
+    function _confirmExit(): void {
+        hideTimer.stop()
+        exitDialog.open()
+    }
+
+    function _exitPlayer(): void {
+        const task = provider.stopPlaybackQml()
+        const leave = () => {
+            if (!screen || !screen.isOpen)
+                return
+            closeTimer.start()
+        }
+        if (task && task.then)
+            task.then(leave, leave)
+        else
+            leave()
+    }
+
+    function _close(): void {
+        if (!isOpen)
+            return
+        closeRequested()
+        if (StackView.view)
+            StackView.view.pop()
+    }
+
+    Component.onCompleted: screenFocus.forceActiveFocus()
+
+    Component.onDestruction: {
+        isOpen = false
+        hideTimer.stop()
+        tickTimer.stop()
+        bannerTimer.stop()
+        countdownTimer.stop()
+        WindowControl.setFullScreen(false)
+    }
+
+    Timer {
+        id: hideTimer
+        interval: 6000
+        onTriggered: if (screen.isOpen) screen.controlsVisible = false
+    }
+
+    Timer {
+        id: tickTimer
+        interval: 1000
+        repeat: true
+        running: true
+        onTriggered: screen._tick()
+    }
+
+    Timer {
+        id: bannerTimer
+        interval: 4000
+        onTriggered: if (screen.isOpen) screen.bannerVisible = false
+    }
+
+    Timer {
+        id: countdownTimer
+        interval: 1000
+        repeat: true
+        onTriggered: {
+            if (!screen.isOpen) {
+                stop()
+                return
+            }
+            screen.countdownSeconds -= 1
+            if (screen.countdownSeconds < 1) {
+                stop()
+                screen._playNextEpisode()
+            }
+        }
+    }
+
+    Timer {
+        id: closeTimer
+        interval: 200
+        onTriggered: screen._close()
+    }
+
+    // Track labels are read again once the engine has had time to list the tracks.
+    Timer {
+        interval: 4000
+        running: true
+        onTriggered: screen._loadTracks()
+    }
+
+    Timer {
+        interval: 10000
+        running: true
+        onTriggered: screen._loadTracks()
+    }
+
+    FocusScope {
+        id: screenFocus
+
+        objectName: "playerKeys"
+        anchors.fill: parent
+        focus: true
+
+        Keys.onPressed: event => screen._handleKey(event)
+
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+        }
+
+        VideoView {
+            anchors.fill: parent
+            provider: screen.provider
+            visible: !!screen.stream
+            fitMode: screen.fitMode
+        }
+
+        GestureArea {
+            anchors.fill: parent
+            onTapped: screen._tap()
+            onDoubleTapped: x => screen._doubleTap(x)
+            onSwiped: velocity => screen._swipe(velocity)
+        }
+
+        PlayerBanner {
+            objectName: "resumeBanner"
+            visible: !!screen.provider && screen.provider.resumePosition >= 1
+            text: "▶ استكمال من " + screen._fmt(screen.provider ? screen.provider.resumePosition : 0)
+            textColor: AppTheme.darkTheme.accentGreen
+        }
+
+        PlayerBanner {
+            objectName: "channelBanner"
+            visible: screen.bannerVisible
+            text: "📺 " + screen.bannerText
+        }
+
+        TrackMenu {
+            id: trackMenu
+            anchors.fill: parent
+            screen: screen
+            visible: screen.trackMenuVisible
+        }
+
+        PlayerControls {
+            anchors.fill: parent
+            screen: screen
+            visible: screen.controlsVisible && !screen.trackMenuVisible
+        }
+
+        NextEpisodeCard {
+            objectName: "nextEpisodeCard"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 30
+            anchors.rightMargin: 30
+            anchors.bottomMargin: 100
+            visible: screen.countdownActive
+            seconds: screen.countdownSeconds
+            onCancelled: screen._cancelNextEpisode()
+        }
+
+        SkipIntroButton {
+            id: skipIntro
+            objectName: "skipIntroButton"
+            // Placed from the physical right edge whatever the language.
+            LayoutMirroring.enabled: false
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 30
+            anchors.bottomMargin: 80
+            visible: screen.skipIntroShown
+            onVisibleChanged: {
+                if (visible)
+                    forceActiveFocus()
+                else if (activeFocus)
+                    screenFocus.forceActiveFocus()
+            }
+            onActivated: screen._skipIntro()
+        }
+    }
+
+    // Outside the screen's key handler: keys the dialog leaves alone do not reach the player.
+    ExitDialog {
+        id: exitDialog
+        anchors.fill: parent
+        onContinueChosen: screenFocus.forceActiveFocus()
+        onExitChosen: {
+            screenFocus.forceActiveFocus()
+            screen._exitPlayer()
+        }
+    }
 }

@@ -145,6 +145,8 @@ ApplicationWindow {
     Component {
         id: playerRoute
 
-        PlayerScreen {}
+        PlayerScreen {
+            provider: app.provider
+        }
     }
 }

@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Controls
+import Zavora
+
+// The controls overlay: title bar on top, progress and buttons at the bottom. Areas without a
+// control let taps through to the screen, which hides the overlay.
+Item {
+    id: controls
+
+    required property var screen
+
+    readonly property var stream: screen.stream
+
+    // Top bar
+    Rectangle {
+        id: topBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 110
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.85) }
+            GradientStop { position: 1.0; color: "transparent" }
+        }
+
+        Rectangle {
+            id: backButton
+            objectName: "backButton"
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            anchors.top: parent.top
+            anchors.topMargin: 20
+            width: 48
+            height: 48
+            radius: 24
+            color: Qt.rgba(1, 1, 1, 0.15)
+
+            PlayerIcon {
+                anchors.centerIn: parent
+                width: 26
+                height: 26
+                name: "back"
+                // The arrow points the way out: right in a right-to-left layout.
+                transform: Scale {
+                    origin.x: 13
+                    xScale: controls.LayoutMirroring.enabled ? -1 : 1
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                onClicked: controls.screen.isLive ? controls.screen._exitPlayer() : controls.screen._confirmExit()
+            }
+        }
+
+        Column {
+            anchors.left: backButton.right
+            anchors.leftMargin: 16
+            anchors.right: liveBadge.visible ? liveBadge.left : parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: backButton.verticalCenter
+            spacing: 2
+
+            Text {
+                width: parent.width
+                text: controls.stream ? controls.stream.name : ""
+                color: "white"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 20
+                font.bold: true
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                horizontalAlignment: Text.AlignLeft
+            }
+
+            Text {
+                width: parent.width
+                visible: text.length > 0
+                text: controls.stream ? controls.stream.categoryName : ""
+                color: AppTheme.darkTheme.accentGreen
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 14
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+            }
+        }
+
+        Rectangle {
+            id: liveBadge
+            visible: controls.screen.isLive
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: backButton.verticalCenter
+            width: 56
+            height: 26
+            radius: 6
+            color: "#E53935"
+
+            Text {
+                anchors.centerIn: parent
+                text: "LIVE"
+                color: "white"
+                font.bold: true
+                font.pixelSize: 13
+            }
+        }
+    }
+
+    // Bottom area
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: bottomColumn.implicitHeight + 60
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "transparent" }
+            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.9) }
+        }
+
+        Column {
+            id: bottomColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 24
+            spacing: 12
+
+            // Media controls keep their physical direction: back on the left, forward on the right.
+            Row {
+                id: progressRow
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
+                width: parent.width
+                spacing: 12
+                visible: !controls.screen.isLive && Math.floor(controls.screen.duration) >= 1
+
+                Text {
+                    id: positionText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: controls.screen._fmt(controls.screen.position)
+                    color: "white"
+                    font.pixelSize: 14
+                }
+
+                Slider {
+                    id: slider
+                    objectName: "progressSlider"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - positionText.width - durationText.width - 2 * parent.spacing
+                    from: 0
+                    to: 1
+                    focusPolicy: Qt.NoFocus
+                    value: controls.screen.duration > 0
+                           ? Math.min(1, Math.max(0, Math.floor(controls.screen.position) / Math.floor(controls.screen.duration)))
+                           : 0
+                    onMoved: controls.screen.provider.seekTo(Math.floor(Math.floor(controls.screen.duration) * value))
+                }
+
+                Text {
+                    id: durationText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: controls.screen._fmt(controls.screen.duration)
+                    color: "white"
+                    font.pixelSize: 14
+                }
+            }
+
+            Row {
+                objectName: "buttonRow"
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 12
+
+                Repeater {
+                    model: controls.screen.buttons
+
+                    ControlButton {
+                        required property var modelData
+                        required property int index
+                        objectName: "controlButton_" + modelData.id
+                        icon: modelData.icon
+                        label: modelData.label
+                        isPrimary: modelData.isPrimary
+                        focused: index === controls.screen.focusedButton
+                        onClicked: {
+                            controls.screen.focusedButton = index
+                            controls.screen._runButton(index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,528 @@
+import QtQuick
+import QtTest
+import Zavora
+
+// The player screen driven by keys and taps over a stand-in state holder.
+TestCase {
+    id: testCase
+
+    name: "PlayerScreen"
+    when: windowShown
+    width: 1280
+    height: 720
+
+    readonly property var live: ({ id: "c2", name: "Channel 2", streamType: "live", categoryName: "News" })
+    readonly property var movie: ({ id: "m1", name: "A Movie", streamType: "movie", categoryName: "Action" })
+    readonly property var episode: ({ id: "e1", name: "Show - Pilot", streamType: "series", categoryName: "Drama" })
+    readonly property var channels: [
+        { id: "c1", name: "Channel 1", streamType: "live", categoryName: "" },
+        { id: "c2", name: "Channel 2", streamType: "live", categoryName: "" },
+        { id: "c3", name: "Channel 3", streamType: "live", categoryName: "" },
+    ]
+    readonly property var tracks: [
+        { id: 1, type: "video", title: "", lang: "" },
+        { id: 1, type: "audio", title: "Arabic", lang: "ara" },
+        { id: 2, type: "audio", title: "", lang: "eng" },
+        { id: 5, type: "sub", title: "", lang: "" },
+        { id: 6, type: "sub", title: "English", lang: "eng" },
+    ]
+
+    Component {
+        id: providerComponent
+        FakePlayerProvider {}
+    }
+
+    Component {
+        id: screenComponent
+        PlayerScreen {
+            width: testCase.width
+            height: testCase.height
+        }
+    }
+
+    SignalSpy {
+        id: closeSpy
+        signalName: "closeRequested"
+    }
+
+    function makeScreen(stream, state) {
+        const provider = createTemporaryObject(providerComponent, testCase, state || {})
+        provider.currentStream = stream
+        provider.filteredStreams.rows = channels
+        // The test case itself is invisible: the screen goes on the window's own root.
+        const screen = createTemporaryObject(screenComponent, testCase.parent, { provider: provider })
+        verify(screen)
+        closeSpy.clear()
+        closeSpy.target = screen
+        tryVerify(() => findChild(screen, "playerKeys").activeFocus)
+        return { screen: screen, provider: provider }
+    }
+
+    function entryOf(kind) {
+        return kind === "live" ? live : kind === "movie" ? movie : episode
+    }
+
+    function labels(screen) {
+        return screen.buttons.map(b => b.label)
+    }
+
+    // --- formatting
+
+    function test_fmt_data() {
+        return [
+            { tag: "over an hour", seconds: 3725, text: "1:02:05" },
+            { tag: "minutes", seconds: 65, text: "01:05" },
+            { tag: "zero", seconds: 0, text: "00:00" },
+            { tag: "exactly an hour", seconds: 3600, text: "1:00:00" },
+            { tag: "fraction dropped", seconds: 307.9, text: "05:07" },
+        ]
+    }
+
+    function test_fmt(data) {
+        const made = makeScreen(movie)
+        compare(made.screen._fmt(data.seconds), data.text)
+    }
+
+    // --- buttons per entry kind
+
+    function test_buttons_data() {
+        return [
+            { tag: "live", kind: "live", episodes: [],
+              labels: ["ترجمة", "السابقة", "إيقاف", "التالية", "ملء", "ملء الشاشة"] },
+            { tag: "movie", kind: "movie", episodes: [],
+              labels: ["ترجمة", "-30", "إيقاف", "+30", "ملء", "ملء الشاشة"] },
+            { tag: "movie after a series", kind: "movie", episodes: [{}, {}],
+              labels: ["ترجمة", "-30", "إيقاف", "+30", "ملء", "ملء الشاشة"] },
+            { tag: "episode", kind: "episode", episodes: [],
+              labels: ["ترجمة", "-30", "إيقاف", "+30", "التالية", "ملء", "ملء الشاشة"] },
+        ]
+    }
+
+    function test_buttons(data) {
+        const made = makeScreen(entryOf(data.kind), { episodeList: data.episodes, episodeIndex: 0 })
+        compare(labels(made.screen), data.labels)
+        compare(made.screen.buttons[2].isPrimary, true)
+    }
+
+    // --- keys with nothing shown
+
+    function test_keysWithNothingShown_data() {
+        return [
+            { tag: "live OK", kind: "live", key: Qt.Key_Return, calls: [], controls: true },
+            { tag: "movie Select", kind: "movie", key: Qt.Key_Select, calls: [], controls: true },
+            { tag: "live Back leaves", kind: "live", key: Qt.Key_Escape, calls: ["stopPlayback"], controls: false },
+            { tag: "movie Back asks", kind: "movie", key: Qt.Key_Back, calls: [], controls: false, dialog: true },
+            { tag: "live Left", kind: "live", key: Qt.Key_Left, calls: [], controls: false },
+            { tag: "live Right", kind: "live", key: Qt.Key_Right, calls: [], controls: false },
+            { tag: "movie Left", kind: "movie", key: Qt.Key_Left, calls: ["seekRelative:-30"], controls: false },
+            { tag: "movie Right", kind: "movie", key: Qt.Key_Right, calls: ["seekRelative:30"], controls: false },
+            { tag: "live Up", kind: "live", key: Qt.Key_Up, calls: ["playStream:c1"], controls: false },
+            { tag: "live Down", kind: "live", key: Qt.Key_Down, calls: ["playStream:c3"], controls: false },
+            { tag: "movie Up", kind: "movie", key: Qt.Key_Up, calls: [], controls: true },
+            { tag: "episode Down", kind: "episode", key: Qt.Key_Down, calls: [], controls: true },
+            { tag: "other key", kind: "movie", key: Qt.Key_A, calls: [], controls: false },
+        ]
+    }
+
+    function test_keysWithNothingShown(data) {
+        const made = makeScreen(entryOf(data.kind))
+        keyClick(data.key)
+        compare(made.provider.calls, data.calls)
+        compare(made.screen.controlsVisible, data.controls)
+        compare(made.screen.exitDialogVisible, !!data.dialog)
+        if (data.controls)
+            compare(made.screen.focusedButton, 2)
+    }
+
+    function test_liveBackClosesTheScreen() {
+        const made = makeScreen(live)
+        keyClick(Qt.Key_Escape)
+        tryCompare(closeSpy, "count", 1)
+    }
+
+    // --- controls shown
+
+    function test_controlsFocus() {
+        const made = makeScreen(movie)
+        keyClick(Qt.Key_Return)
+        verify(made.screen.controlsVisible)
+        compare(made.screen.focusedButton, 2)
+        // Right stops at the last button, Left at the first.
+        for (let i = 0; i < 6; ++i)
+            keyClick(Qt.Key_Right)
+        compare(made.screen.focusedButton, 5)
+        for (let i = 0; i < 8; ++i)
+            keyClick(Qt.Key_Left)
+        compare(made.screen.focusedButton, 0)
+        // Up and Down do nothing while the controls are shown.
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Down)
+        compare(made.provider.calls, [])
+        verify(made.screen.controlsVisible)
+        // OK runs the focused button: -30.
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Enter)
+        compare(made.provider.calls, ["seekRelative:-30"])
+        // Play/pause flips the flag at once.
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Return)
+        compare(made.provider.calls, ["seekRelative:-30", "togglePlayPause"])
+        compare(made.screen.isPlaying, false)
+        compare(made.screen.buttons[2].label, "تشغيل")
+        // Back only hides them.
+        keyClick(Qt.Key_Escape)
+        verify(!made.screen.controlsVisible)
+        verify(!made.screen.exitDialogVisible)
+        compare(closeSpy.count, 0)
+    }
+
+    function test_fitButtonToggles() {
+        const made = makeScreen(movie)
+        keyClick(Qt.Key_Return)
+        made.screen.focusedButton = 4
+        keyClick(Qt.Key_Return)
+        compare(made.screen.fitMode, "cover")
+        compare(made.screen.buttons[4].label, "ملائم")
+        keyClick(Qt.Key_Return)
+        compare(made.screen.fitMode, "contain")
+    }
+
+    // --- exit dialog
+
+    function test_exitDialog_data() {
+        return [
+            { tag: "OK on continue", keys: [Qt.Key_Return], leaves: false },
+            { tag: "Back continues", keys: [Qt.Key_Escape], leaves: false },
+            { tag: "Right then OK leaves", keys: [Qt.Key_Right, Qt.Key_Return], leaves: true },
+            { tag: "Left twice then OK continues", keys: [Qt.Key_Left, Qt.Key_Left, Qt.Key_Enter], leaves: false },
+            { tag: "other keys ignored", keys: [Qt.Key_Up, Qt.Key_A, Qt.Key_Left, Qt.Key_Select], leaves: true },
+        ]
+    }
+
+    function test_exitDialog(data) {
+        const made = makeScreen(episode)
+        keyClick(Qt.Key_Escape)
+        verify(made.screen.exitDialogVisible)
+        const dialog = findChild(made.screen, "exitButton_0").parent
+        for (const key of data.keys)
+            keyClick(key)
+        verify(!made.screen.exitDialogVisible)
+        if (data.leaves) {
+            tryCompare(closeSpy, "count", 1)
+            compare(made.provider.calls, ["stopPlayback"])
+        } else {
+            compare(made.provider.calls, [])
+            // Playback goes on and the player has the keys again.
+            verify(findChild(made.screen, "playerKeys").activeFocus)
+            keyClick(Qt.Key_Return)
+            verify(made.screen.controlsVisible)
+        }
+    }
+
+    // --- zapping
+
+    function test_zapping_data() {
+        return [
+            { tag: "down from the last wraps", current: "c3", key: Qt.Key_Down, plays: "c1", banner: "Channel 1" },
+            { tag: "up from the first wraps", current: "c1", key: Qt.Key_Up, plays: "c3", banner: "Channel 3" },
+            { tag: "missing current counts as first", current: "x", key: Qt.Key_Down, plays: "c2", banner: "Channel 2" },
+        ]
+    }
+
+    function test_zapping(data) {
+        const made = makeScreen({ id: data.current, name: "?", streamType: "live", categoryName: "" })
+        keyClick(data.key)
+        compare(made.provider.calls, ["playStream:" + data.plays])
+        verify(made.screen.bannerVisible)
+        compare(made.screen.bannerText, data.banner)
+    }
+
+    function test_zappingEmptyList() {
+        const made = makeScreen(live)
+        made.provider.filteredStreams.rows = []
+        keyClick(Qt.Key_Down)
+        compare(made.provider.calls, [])
+        verify(!made.screen.bannerVisible)
+    }
+
+    // --- pointer
+
+    function test_taps_data() {
+        return [
+            { tag: "left third", x: 100, calls: ["seekRelative:-10"] },
+            { tag: "middle", x: 640, calls: ["togglePlayPause"] },
+            { tag: "right third", x: 1200, calls: ["seekRelative:10"] },
+        ]
+    }
+
+    function test_taps(data) {
+        const made = makeScreen(movie)
+        mouseDoubleClickSequence(made.screen, data.x, 360)
+        compare(made.provider.calls, data.calls)
+        verify(made.screen.controlsVisible)
+    }
+
+    function test_singleTapTogglesControls() {
+        const made = makeScreen(movie)
+        mouseClick(made.screen, 640, 360)
+        tryVerify(() => made.screen.controlsVisible)
+        mouseClick(made.screen, 640, 360)
+        tryVerify(() => !made.screen.controlsVisible)
+        compare(made.provider.calls, [])
+    }
+
+    // --- skip intro and next episode
+
+    function test_skipIntro() {
+        const made = makeScreen(movie)
+        made.provider.player.duration = 600
+        made.provider.player.position = 30
+        made.screen._tick()
+        const button = findChild(made.screen, "skipIntroButton")
+        verify(button.visible)
+        tryVerify(() => button.activeFocus)
+        keyClick(Qt.Key_Enter)
+        compare(made.provider.calls, ["seekTo:90"])
+        verify(!button.visible)
+        verify(made.screen.introSkipped)
+    }
+
+    function test_skipIntroGoneAfter90() {
+        const made = makeScreen(movie)
+        made.provider.player.duration = 600
+        made.provider.player.position = 91
+        made.screen._tick()
+        verify(!made.screen.skipIntroAvailable)
+        made.provider.player.position = 30
+        made.screen._tick()
+        verify(!findChild(made.screen, "skipIntroButton").visible)
+    }
+
+    function test_countdownConditions_data() {
+        const three = [{}, {}, {}]
+        return [
+            { tag: "episode near its end", entry: episode, d: 2700, p: 2610, list: three, index: 0, auto: true, starts: true },
+            { tag: "exactly 180 s", entry: episode, d: 180, p: 100, list: three, index: 0, auto: true, starts: false },
+            { tag: "more than 90 s left", entry: episode, d: 2700, p: 2609, list: three, index: 0, auto: true, starts: false },
+            { tag: "movie", entry: movie, d: 2700, p: 2650, list: three, index: 0, auto: true, starts: false },
+            { tag: "last episode", entry: episode, d: 2700, p: 2650, list: three, index: 2, auto: true, starts: false },
+            { tag: "autoPlay off", entry: episode, d: 2700, p: 2650, list: three, index: 0, auto: false, starts: false },
+        ]
+    }
+
+    function test_countdownConditions(data) {
+        const made = makeScreen(data.entry, { episodeList: data.list, episodeIndex: data.index })
+        made.provider.settings = Object.assign({}, made.provider.settings, { autoPlay: data.auto })
+        made.provider.player.duration = data.d
+        made.provider.player.position = data.p
+        made.screen._tick()
+        compare(made.screen.countdownActive, data.starts)
+        compare(findChild(made.screen, "nextEpisodeCard").visible, data.starts)
+        if (data.starts)
+            compare(findChild(made.screen, "countdownText").text, "تشغيل خلال 10 ثانية...")
+    }
+
+    function test_countdownPlaysNextEpisode() {
+        const made = makeScreen(episode, { episodeList: [{}, {}, {}], episodeIndex: 0 })
+        made.provider.player.duration = 2700
+        made.provider.player.position = 2610
+        made.screen.introSkipped = true
+        made.screen._tick()
+        verify(made.screen.countdownActive)
+        tryVerify(() => made.screen.countdownSeconds < 10)
+        tryVerify(() => made.provider.calls.indexOf("playNextEpisode") >= 0, 13000)
+        verify(!made.screen.countdownActive)
+        verify(made.screen.skipIntroAvailable)
+        verify(!made.screen.introSkipped)
+        compare(closeSpy.count, 0) // the screen stays for the new episode
+    }
+
+    function test_cancelCountdown() {
+        const made = makeScreen(episode, { episodeList: [{}, {}], episodeIndex: 0 })
+        made.provider.player.duration = 2700
+        made.provider.player.position = 2650
+        made.screen._tick()
+        verify(made.screen.countdownActive)
+        mouseClick(findChild(made.screen, "cancelNextEpisode"))
+        verify(!made.screen.countdownActive)
+    }
+
+    function test_nextButtonAtLastEpisode() {
+        const made = makeScreen(episode, { episodeList: [{}, {}], episodeIndex: 1 })
+        keyClick(Qt.Key_Return)
+        made.screen.focusedButton = 4
+        keyClick(Qt.Key_Return)
+        compare(made.provider.calls, [])
+    }
+
+    // --- track menu
+
+    function openMenu(made) {
+        made.provider.player.tracks = tracks
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Left)
+        keyClick(Qt.Key_Left)
+        compare(made.screen.focusedButton, 0)
+        keyClick(Qt.Key_Return)
+        verify(made.screen.trackMenuVisible)
+        verify(!made.screen.controlsVisible)
+        compare(made.screen.menuRow, 0)
+    }
+
+    function test_trackMenuOpens() {
+        const made = makeScreen(movie)
+        openMenu(made)
+        compare(made.screen.subtitleLabels, ["Track 5", "English"])
+        compare(made.screen.audioLabels, ["Arabic", "eng"])
+        verify(findChild(made.screen, "trackMenuPanel").visible)
+    }
+
+    function test_trackMenuTabs_data() {
+        return [
+            { tag: "Left from subtitles goes to appearance", start: 0, keys: [Qt.Key_Left], tab: 2 },
+            { tag: "Left from audio goes to subtitles", start: 1, keys: [Qt.Key_Left], tab: 0 },
+            { tag: "Left from appearance goes to audio", start: 2, keys: [Qt.Key_Left], tab: 1 },
+            { tag: "Right cycles", start: 0, keys: [Qt.Key_Right, Qt.Key_Right], tab: 2 },
+            { tag: "Right from appearance goes to subtitles", start: 2, keys: [Qt.Key_Right], tab: 0 },
+        ]
+    }
+
+    function test_trackMenuTabs(data) {
+        const made = makeScreen(movie)
+        openMenu(made)
+        made.screen.menuTab = data.start
+        made.screen.menuRow = 1
+        for (const key of data.keys)
+            keyClick(key)
+        compare(made.screen.menuTab, data.tab)
+        compare(made.screen.menuRow, 0)
+        verify(made.screen.trackMenuVisible)
+    }
+
+    function test_trackMenuRows() {
+        const made = makeScreen(movie)
+        openMenu(made)
+        // Subtitles: "مغلقة" and two tracks; Down stops at the last row.
+        for (let i = 0; i < 5; ++i)
+            keyClick(Qt.Key_Down)
+        compare(made.screen.menuRow, 2)
+        keyClick(Qt.Key_Return)
+        compare(made.screen.selectedSubtitle, 1)
+        compare(made.provider.player.trackCalls, ["sub:6"])
+        verify(made.screen.trackMenuVisible) // OK keeps the menu open
+        for (let i = 0; i < 5; ++i)
+            keyClick(Qt.Key_Up)
+        compare(made.screen.menuRow, 0)
+        keyClick(Qt.Key_Return)
+        compare(made.screen.selectedSubtitle, -1)
+        compare(made.provider.player.trackCalls, ["sub:6", "sub:no"])
+        compare(findChild(made.screen, "trackRow_0").chosen, true)
+        // Audio: the second track.
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Select)
+        compare(made.screen.selectedAudio, 1)
+        compare(made.provider.player.trackCalls, ["sub:6", "sub:no", "audio:2"])
+        // Back closes the menu; the choices stay for the next opening.
+        keyClick(Qt.Key_Escape)
+        verify(!made.screen.trackMenuVisible)
+        verify(!made.screen.controlsVisible)
+        compare(made.screen.menuTab, 1)
+    }
+
+    function test_trackMenuWithoutAudio() {
+        const made = makeScreen(movie)
+        openMenu(made)
+        made.provider.player.tracks = [{ id: 1, type: "video" }]
+        made.screen._loadTracks()
+        keyClick(Qt.Key_Right)
+        compare(made.screen.menuTab, 1)
+        verify(findChild(made.screen, "noTracksText").visible)
+        keyClick(Qt.Key_Return)
+        compare(made.provider.player.trackCalls, [])
+        compare(made.screen.selectedAudio, 0)
+    }
+
+    function test_trackMenuTapOnRowClosesLater() {
+        const made = makeScreen(movie)
+        openMenu(made)
+        mouseClick(findChild(made.screen, "trackRow_1"))
+        compare(made.screen.menuRow, 1)
+        compare(made.screen.selectedSubtitle, 0)
+        tryVerify(() => !made.screen.trackMenuVisible)
+    }
+
+    function test_appearance_data() {
+        return [
+            { tag: "larger at 48 does nothing", size: 48, row: 1, presses: 1, expected: 48, calls: 0 },
+            { tag: "smaller at 14 does nothing", size: 14, row: 0, presses: 1, expected: 14, calls: 0 },
+            { tag: "three times larger from 32", size: 32, row: 1, presses: 3, expected: 38, calls: 3 },
+            { tag: "smaller from 32", size: 32, row: 0, presses: 1, expected: 30, calls: 1 },
+        ]
+    }
+
+    function test_appearance(data) {
+        const made = makeScreen(movie)
+        made.provider.settings = Object.assign({}, made.provider.settings, { subtitleSize: data.size })
+        openMenu(made)
+        keyClick(Qt.Key_Left) // appearance tab
+        compare(made.screen.menuTab, 2)
+        for (let i = 0; i < data.row; ++i)
+            keyClick(Qt.Key_Down)
+        for (let i = 0; i < data.presses; ++i)
+            keyClick(Qt.Key_Return)
+        compare(made.provider.settings.subtitleSize, data.expected)
+        compare(made.provider.calls.length, data.calls)
+        compare(findChild(made.screen, "subtitleSizeValue").text, String(data.expected))
+    }
+
+    function test_appearanceItems() {
+        const made = makeScreen(movie)
+        openMenu(made)
+        keyClick(Qt.Key_Left)
+        // Down stops at item 7, Up at item 0.
+        for (let i = 0; i < 10; ++i)
+            keyClick(Qt.Key_Down)
+        compare(made.screen.menuRow, 7)
+        keyClick(Qt.Key_Return)
+        compare(made.provider.settings.subtitleBackground, "black")
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Return)
+        compare(made.screen.menuRow, 4)
+        compare(made.provider.settings.subtitleColor, "green")
+        verify(findChild(made.screen, "appearanceItem_4").current)
+        for (let i = 0; i < 10; ++i)
+            keyClick(Qt.Key_Up)
+        compare(made.screen.menuRow, 0)
+        compare(made.provider.calls, ["subtitleStyle:32,white,black", "subtitleStyle:32,green,black"])
+    }
+
+    function test_previewSize_data() {
+        return [
+            { tag: "32", size: 32, preview: 17.6 },
+            { tag: "14", size: 14, preview: 12 },
+            { tag: "48", size: 48, preview: 26 },
+        ]
+    }
+
+    function test_previewSize(data) {
+        const made = makeScreen(movie)
+        made.provider.settings = Object.assign({}, made.provider.settings, { subtitleSize: data.size })
+        openMenu(made)
+        fuzzyCompare(findChild(made.screen, "trackMenuPanel").parent.previewSize, data.preview, 0.001)
+    }
+
+    function test_tapOutsideClosesMenu() {
+        const made = makeScreen(movie)
+        openMenu(made)
+        mouseClick(made.screen, 20, 20)
+        verify(!made.screen.trackMenuVisible)
+        // Showing the controls again closes the menu too.
+        openMenu(made)
+        made.screen._showControlsBriefly()
+        verify(!made.screen.trackMenuVisible)
+        verify(made.screen.controlsVisible)
+    }
+}
