@@ -132,14 +132,24 @@ void FocusNavigator::install()
 
 bool FocusNavigator::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || m_delivering)
-        return false;
-    auto *window = qobject_cast<QQuickWindow *>(watched);
-    if (!window)
+    if (event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     const auto arrow = arrowOf(key->key());
     if (!arrow || (key->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    if (m_delivering) {
+        // A popup takes every key that reaches it so nothing leaks to the screen beneath; an
+        // arrow that arrives there was declined by everything inside it, so it stays
+        // unaccepted and moves the focus within the popup instead.
+        if (auto *item = qobject_cast<QQuickItem *>(watched); item && isPopupItem(item)) {
+            key->ignore();
+            return true;
+        }
+        return false;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(watched);
+    if (!window)
         return false;
 
     // Deliver first; only a key that nobody accepted moves the focus.

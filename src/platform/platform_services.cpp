@@ -22,9 +22,8 @@ QString Platform::qrServiceBase() const
     return ApiSecurity::current().qrServiceBase;
 }
 
-QString Platform::qrImageUrl(const QString &data) const
+QString Platform::qrImageUrl(const QString &base, const QString &data)
 {
-    const QString base = qrServiceBase();
     if (base.isEmpty())
         return {};
     return base + QStringLiteral("/v1/create-qr-code/?size=150x150&data=")

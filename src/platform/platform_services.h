@@ -20,8 +20,9 @@ public:
     QString portalUrl() const;
     QString qrServiceBase() const;
 
-    // The QR service's image of `data`; the value is encoded so that it stays one query value.
-    Q_INVOKABLE QString qrImageUrl(const QString &data) const;
+    // The image of `data` from the QR service at `base` (empty without a service); the value
+    // is encoded so that it stays one query value whatever it holds.
+    Q_INVOKABLE static QString qrImageUrl(const QString &base, const QString &data);
     Q_INVOKABLE void copyText(const QString &text) const;
     Q_INVOKABLE QString clipboardText() const;
     // False when the address does not parse or no handler takes it; callers ignore failures.
