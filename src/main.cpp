@@ -1,5 +1,6 @@
 #include "app_provider.h"
 #include "api_security.h"
+#include "focus_navigator.h"
 #include "fonts.h"
 #include "image_cache.h"
 #include "mpv_player.h"
@@ -55,6 +56,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     registerFonts();
+    // Arrow keys that no item takes move the focus in their direction, in every window.
+    FocusNavigator::install();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     int code = 0;

@@ -1,6 +1,11 @@
+#include "focus_navigator.h"
 #include "fonts.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QObject>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtQuickTest>
@@ -16,6 +21,23 @@ public:
     }
 };
 
+// Qt Quick Test cannot mark a key event as auto-repeat; long presses need it.
+class KeySender : public QObject
+{
+    Q_OBJECT
+public:
+    // Sends one key event of `type` ("press" or "release") to the item's window.
+    Q_INVOKABLE void send(QQuickItem *item, const QString &type, int key, bool autoRepeat) const
+    {
+        if (!item || !item->window())
+            return;
+        const QEvent::Type t = type == QLatin1String("release") ? QEvent::KeyRelease
+                                                                : QEvent::KeyPress;
+        QKeyEvent event(t, key, Qt::NoModifier, QString(), autoRepeat);
+        QCoreApplication::sendEvent(item->window(), &event);
+    }
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -24,6 +46,7 @@ public slots:
     void applicationAvailable()
     {
         registerFonts();
+        FocusNavigator::install();
         QQuickStyle::setStyle(QStringLiteral("Material"));
     }
 
@@ -31,10 +54,12 @@ public slots:
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
         qmlRegisterSingletonInstance("ZavoraTest", 1, 0, "TestEnv", &m_env);
+        qmlRegisterSingletonInstance("ZavoraTest", 1, 0, "KeySender", &m_keys);
     }
 
 private:
     TestEnv m_env;
+    KeySender m_keys;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(qml_shell, Setup)
