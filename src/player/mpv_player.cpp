@@ -524,6 +524,9 @@ void MpvPlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_END_FILE:
         handleEndFile(event.data);
         break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        Q_EMIT playbackRestarted();
+        break;
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *message = static_cast<const mpv_event_log_message *>(event.data);
         if (message->log_level <= MPV_LOG_LEVEL_ERROR)

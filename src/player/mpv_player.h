@@ -103,6 +103,8 @@ Q_SIGNALS:
     void volumeChanged();
 
     void fileLoaded();
+    // Playback (re)started after a load or a seek: the first frame is ready to be shown.
+    void playbackRestarted();
     // A loaded file ended; eof is true when it played to its end.
     void completed(bool eof);
     void error(const QString &message);

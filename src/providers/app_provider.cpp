@@ -48,6 +48,7 @@ AppProvider::AppProvider(DatabaseService *database, bool startInit)
     watchLifecycle();
     m_player = std::make_unique<MpvPlayer>();
     m_controller = std::make_unique<VideoController>(m_player.get(), true);
+    _attachPlaybackHandlers();
     if (startInit)
         startDetached(_init());
 }

@@ -90,6 +90,8 @@ class AppProvider : public QObject {
     Q_PROPERTY(QString seriesName READ seriesName NOTIFY changed)
     Q_PROPERTY(QString seriesIcon READ seriesIcon NOTIFY changed)
     Q_PROPERTY(QString seriesCategory READ seriesCategory NOTIFY changed)
+    // Playback (playback.cpp)
+    Q_PROPERTY(QVariantList episodeList READ episodeList NOTIFY changed)
 
 public:
     // Desktop mapping of the application life cycle: a hidden or minimised window is
@@ -163,6 +165,43 @@ public:
     TmdbService *tmdbService() const { return m_tmdbService.get(); }
     // How long a dashboard load waits for the six TMDB lists together (tests shorten it).
     void setTmdbListWait(std::chrono::milliseconds wait) { m_tmdbListWait = wait; }
+
+    // --- playback (playback.cpp) ------------------------------------------------------------
+    // Opens the entry; completes after it is open and the history reloaded. A newer call (or
+    // stopPlayback) replaces it: its remaining and delayed steps then do nothing.
+    QCoro::Task<> playStream(StreamModel entry);
+    // Saves or clears the progress, stops the engine and clears currentStream.
+    QCoro::Task<> stopPlayback();
+    Q_INVOKABLE void togglePlayPause();
+    Q_INVOKABLE void seekRelative(int seconds);
+    Q_INVOKABLE void seekTo(double seconds);
+    Q_INVOKABLE void setEpisodeList(const QVariantList &episodes, int index, const QString &name,
+                                    const QString &icon, const QString &category);
+    QCoro::Task<> playNextEpisode();
+    Q_INVOKABLE QCoro::QmlTask playStreamQml(const StreamModel &s) { return playStream(s); }
+    Q_INVOKABLE QCoro::QmlTask stopPlaybackQml() { return stopPlayback(); }
+    Q_INVOKABLE QCoro::QmlTask playNextEpisodeQml() { return playNextEpisode(); }
+    // The three subtitle appearance settings changed together and stored through updateSettings.
+    Q_INVOKABLE QCoro::QmlTask updateSubtitleStyleQml(double size, const QString &color,
+                                                      const QString &background);
+
+    // Pure rules of playback, public for their tests.
+    // The address a live entry is opened with under the stream-format setting.
+    static QString _liveUrl(const QString &url, const QString &format);
+    // Index in `tracks` (the engine's list) of the video track to select, or -1 to leave it.
+    static int _bestVideoTrack(const QVariantList &tracks);
+    // Index in `tracks` of the subtitle track wanted for the interface language, or -1.
+    static int _subtitleTrackFor(const QVariantList &tracks, const QString &language);
+    // The entry of episode `index` of the list, or nullopt when the index is outside it.
+    static std::optional<StreamModel> _episodeEntry(const QVariantList &episodes, int index,
+                                                    const ServerProfile &server,
+                                                    const QString &seriesName,
+                                                    const QString &seriesIcon,
+                                                    const QString &seriesCategory);
+    // How long after an end of file (live) and after an engine error the stream is reopened.
+    static constexpr int retryAfterEndMs = 1000;
+    static constexpr int retryAfterErrorMs = 2000;
+    static constexpr int maxRetries = 5;
 
     MpvPlayer *player() const { return m_player.get(); }
     VideoController *controller() const { return m_controller.get(); }
@@ -300,6 +339,20 @@ private:
     QString m_seriesName;
     QString m_seriesIcon;
     QString m_seriesCategory;
+    // Playback internals (playback.cpp)
+    void _attachPlaybackHandlers();
+    void _onEngineError(const QString &message);
+    void _onEngineCompleted(bool eof);
+    QCoro::Task<> _retryStream();
+    void _scheduleRetry(int delayMs);
+    void _startProgressTracking(const QString &id);
+    void _autoSelectBestTracks();
+    void _resumeAt(qint64 position);
+    // Counts playStream and stopPlayback calls; a delayed step of an older one does nothing.
+    quint64 m_playSession = 0;
+    std::unique_ptr<QTimer> m_retryTimer;
+    // Parent of the connections and timers that belong to the current entry only.
+    std::unique_ptr<QObject> m_sessionScope;
 
     QSet<QString> m_recentlyPicked;
     std::unique_ptr<TmdbService> m_tmdbService;
