@@ -478,6 +478,46 @@ private:
 
     bool m_listening = false;
     bool m_disposed = false;
+
+    // --- home screen (home_views.cpp)
+    // Rows the home screen shows beside the holder's own lists, derived from them after every
+    // notification: the continue-watching row, and the favourites and history of the current
+    // type. All are short lists (history holds at most 50 entries).
+    Q_PROPERTY(StreamListModel *continueWatching READ continueWatching CONSTANT)
+    Q_PROPERTY(StreamListModel *favoritesOfType READ favoritesOfType CONSTANT)
+    Q_PROPERTY(StreamListModel *historyOfType READ historyOfType CONSTANT)
+    Q_PROPERTY(QString portalUrl READ portalUrl CONSTANT)
+
+public:
+    StreamListModel *continueWatching() const { return m_continueWatching.get(); }
+    StreamListModel *favoritesOfType() const { return m_favoritesOfType.get(); }
+    StreamListModel *historyOfType() const { return m_historyOfType.get(); }
+    QString portalUrl() const;
+    // The continue-watching rule: started, below 95 %, the first 15 in history order.
+    static StreamList continueWatchingOf(const StreamList &history);
+    // Entries of `type` in their stored order.
+    static StreamList ofType(const StreamList &rows, const QString &type);
+    // Watch progress of an entry as the views draw it: its own position when its duration is
+    // known, else its history record's.
+    Q_INVOKABLE double progressOf(const StreamModel &entry) const;
+    // Waiting discovery operations for QML: an entry or null, a list of entries.
+    Q_INVOKABLE QCoro::QmlTask smartPickQml(const QString &type);
+    Q_INVOKABLE QCoro::QmlTask resolveTmdbToLocalQml(const StreamModel &entry);
+    Q_INVOKABLE QCoro::QmlTask findSimilarLocalQml(const StreamModel &entry);
+    // Copies a text to the system clipboard.
+    Q_INVOKABLE void copyToClipboard(const QString &text) const;
+    // Opens an address in the system browser; only http and https addresses are opened.
+    Q_INVOKABLE bool openInBrowser(const QString &url) const;
+
+private:
+    bool wireHomeLists();
+    void refreshHomeLists();
+    std::unique_ptr<StreamListModel> m_continueWatching = std::make_unique<StreamListModel>();
+    std::unique_ptr<StreamListModel> m_favoritesOfType = std::make_unique<StreamListModel>();
+    std::unique_ptr<StreamListModel> m_historyOfType = std::make_unique<StreamListModel>();
+    // Declared last: connects the derived rows once the lists above exist.
+    bool m_homeListsWired = wireHomeLists();
+    // --- end of home screen block
 };
 
 // "الكل": the pseudo-category of all entries, heading every category list.
