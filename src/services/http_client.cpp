@@ -223,6 +223,18 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
             raw->abort();
         }
     });
+    // The body is taken as it arrives: one readAll of a catalogue-sized body at the end would
+    // copy tens of megabytes into fresh memory in one go on the caller's (UI) thread.
+    QByteArray received;
+    connect(raw, &QNetworkReply::readyRead, raw, [raw, &received] {
+        if (received.isEmpty()) {
+            bool known = false;
+            const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && length > 0 && length <= maxBodySize)
+                received.reserve(length);
+        }
+        received.append(raw->readAll());
+    });
     if (timeout.count() > 0)
         deadline.start(timeout);
 
@@ -251,7 +263,8 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
     response.status = status.toInt();
     response.headers = raw->rawHeaderPairs();
     response.charset = charsetOf(response.header("content-type"));
-    response.body = raw->readAll();
+    received.append(raw->readAll());
+    response.body = std::move(received);
     // An answer that broke off mid-body (reset, short Content-Length) is not an intact answer.
     const QNetworkReply::NetworkError error = raw->error();
     if (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProtocolFailure
