@@ -314,6 +314,8 @@ public:
         xtream::CategoryMap catMap;
         QString kind; // "movie" or "series"
         std::chrono::milliseconds timeout{120'000};
+        // Entries kept of the list (all when negative); the rest are dropped on the worker.
+        qsizetype keep = -1;
         // Set by the holder when it goes away, so a worker never outlives the program's end.
         std::shared_ptr<std::atomic_bool> cancelled;
     };

@@ -149,6 +149,8 @@ AppProvider::BackgroundAnswer AppProvider::_fetchAndParseStreams(BackgroundReque
             xtream::decodeStreams(std::move(body), *kind, message.catMap,
                                   xtream::Account(message.host, message.username, message.password));
         answer.entries = std::move(decoded.entries);
+        if (message.keep >= 0 && answer.entries.size() > message.keep)
+            answer.entries.resize(message.keep);
         answer.total = decoded.elements;
         answer.wholeList = decoded.complete;
     } catch (...) {
@@ -183,8 +185,11 @@ QCoro::Task<AppProvider::BackgroundAnswer> runOnWorker(QThreadPool *pool,
 {
     QFuture<AppProvider::BackgroundAnswer> running = QtConcurrent::run(
         pool, [message = std::move(message)]() { return AppProvider::_fetchAndParseStreams(message); });
-    AppProvider::BackgroundAnswer answer = co_await running;
-    co_return answer;
+    auto finishing = qCoro(running).waitForFinished();
+    co_await finishing;
+    // Taken, not copied: the UI thread must own the only copy, or dropping each saved portion
+    // would first copy the whole list.
+    co_return running.takeResult();
 }
 
 } // namespace
@@ -246,14 +251,14 @@ QCoro::Task<> AppProvider::_preloadSample(QString type)
             co_return;
 
         m_worker->setMaxThreadCount(1);
-        auto running = runOnWorker(m_worker.get(),
-                                   requestFor(client, type, categories,
-                                              m_catalogueTimings.workerTimeout, m_workerCancelled));
+        BackgroundRequest message = requestFor(client, type, categories,
+                                               m_catalogueTimings.workerTimeout, m_workerCancelled);
+        message.keep = sampleSize;
+        auto running = runOnWorker(m_worker.get(), std::move(message));
         BackgroundAnswer answer = co_await running;
         if (!self || generation != m_catalogueGeneration || answer.entries.isEmpty())
             co_return;
-        answer.entries.resize(std::min<qsizetype>(answer.entries.size(), sampleSize));
-        auto saving = m_db->saveStreams(answer.entries);
+        auto saving = m_db->saveStreams(std::move(answer.entries));
         co_await saving;
     } catch (...) {
         // A missing sample only means the full download fills the lists a little later.
