@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -50,6 +51,15 @@ public:
         AppSettings s = AppProvider::instance()->settings();
         s.autoPlay = on;
         test::wait(AppProvider::instance()->updateSettings(s));
+    }
+
+    // The whole X screen as a user sees it, beside the window grab.
+    Q_INVOKABLE void captureScreen(const QString &name) const
+    {
+        if (!shotDir().isEmpty())
+            QProcess::execute(QStringLiteral("import"),
+                              {QStringLiteral("-window"), QStringLiteral("root"),
+                               QDir(shotDir()).filePath(name + QStringLiteral("_screen.png"))});
     }
 
     // QML and C++ must see one and the same holder.

@@ -50,6 +50,7 @@ TestCase {
         waitForRendering(item)
         const image = grabImage(item)
         image.save(TestMedia.shotDir + "/" + name + ".png")
+        TestMedia.captureScreen(name)
     }
 
     // Opens an entry the way the screens do: playStream first, then the player.
