@@ -402,6 +402,7 @@ void MpvPlayer::setTrack(const QString &type, const QVariant &id)
         qCWarning(lcPlayer) << "unknown track type" << type;
         return;
     }
+    ++m_trackChoices;
     // mpv takes a track id as a number, "no" and "auto" as text.
     bool isNumber = false;
     const qlonglong number = id.toString().toLongLong(&isNumber);

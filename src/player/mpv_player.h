@@ -81,6 +81,8 @@ public:
     Q_INVOKABLE void setPaused(bool paused);
     // type: "video", "audio" or "sub"; id: a track id, or "no" / "auto".
     Q_INVOKABLE void setTrack(const QString &type, const QVariant &id);
+    // Counts setTrack calls, so an automatic choice can tell that someone chose since.
+    int trackChoices() const { return m_trackChoices; }
     Q_INVOKABLE void setHwdec(const QString &mode);
     // Any mpv property; named apart from QObject::setProperty so the two are never confused.
     Q_INVOKABLE void setEngineProperty(const QString &name, const QVariant &value);
@@ -137,6 +139,7 @@ private:
     bool m_eofReached = false;
     QVariantList m_tracks;
     double m_volume = 100;
+    int m_trackChoices = 0;
 
     uint64_t m_nextReply = 1000;
     std::map<uint64_t, std::function<void(int, const mpv_node *)>> m_replies;

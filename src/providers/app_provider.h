@@ -103,8 +103,6 @@ public:
     enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
     Q_ENUM(AppLifecycleState)
 
-    // Uses the shared database in the data folder.
-    AppProvider();
     // For tests: a given database; `startInit` false leaves start-up to the caller.
     explicit AppProvider(DatabaseService *database, bool startInit = true);
     ~AppProvider() override;
@@ -394,6 +392,11 @@ signals:
     void changed();
 
 private:
+    // Uses the shared database in the data folder. Private on purpose: Qt 6.4 builds a QML
+    // singleton with its default constructor when it has one, ignoring create(), which would
+    // give QML a second holder beside instance().
+    AppProvider();
+
     void notify() { emit changed(); }
     void setFilteredStreams(const StreamList &rows);
     void rebuildCategories();
@@ -464,6 +467,7 @@ private:
     void _scheduleRetry(int delayMs);
     void _startProgressTracking(const QString &id);
     void _autoSelectBestTracks();
+    int m_trackChoicesAtOpen = 0;
     void _resumeAt(qint64 position);
     // Playback pauses when the application goes to the background and does not resume by itself.
     void _pauseInBackground(AppLifecycleState state);

@@ -321,8 +321,12 @@ void AppProvider::_startProgressTracking(const QString &id)
 
 void AppProvider::_autoSelectBestTracks()
 {
+    m_trackChoicesAtOpen = m_player->trackChoices();
     QTimer::singleShot(3000, m_sessionScope.get(), [this] {
         if (!m_player || !m_currentStream)
+            return;
+        // A track the user chose in the first seconds stands.
+        if (m_player->trackChoices() != m_trackChoicesAtOpen)
             return;
         const QVariantList tracks = m_player->tracks();
         if (const int video = _bestVideoTrack(tracks); video >= 0)

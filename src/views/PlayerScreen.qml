@@ -396,7 +396,7 @@ Item {
             closeTimer.start()
         }
         if (task && task.then)
-            task.then(leave, leave)
+            task.then(leave)
         else
             leave()
     }

@@ -419,6 +419,19 @@ private slots:
         QCOMPARE(selectedLang(m_p->player()->tracks(), "audio"), QString("ara"));
     }
 
+    void manualChoiceBeforeAutomaticStands()
+    {
+        setSettings([](AppSettings &s) {
+            s.language = "ar";
+            s.resumePlayback = false;
+        });
+        play(entry("m7", "movie", media("movie.mkv")));
+        m_p->player()->setTrack("sub", 2); // the English track, chosen in the track menu
+        QTRY_COMPARE(selectedLang(m_p->player()->tracks(), "sub"), QString("eng"));
+        QTest::qWait(3500); // past the automatic choice
+        QCOMPARE(selectedLang(m_p->player()->tracks(), "sub"), QString("eng"));
+    }
+
     void liveReconnectsWhenServerReturns()
     {
         QStringList messages;

@@ -39,7 +39,8 @@ Rectangle {
 
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: button.label
+            // Left-to-right mark: "-30" and "+30" keep their sign in front in any layout.
+            text: "\u200E" + button.label
             color: button.contentColor
             font.family: AppTheme.fontFamily
             font.pixelSize: 13

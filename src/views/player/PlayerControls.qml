@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Zavora
 
 // The controls overlay: title bar on top, progress and buttons at the bottom. Areas without a
@@ -150,6 +151,7 @@ Item {
                     from: 0
                     to: 1
                     focusPolicy: Qt.NoFocus
+                    Material.accent: AppTheme.darkTheme.accentGreen
                     value: controls.screen.duration > 0
                            ? Math.min(1, Math.max(0, Math.floor(controls.screen.position) / Math.floor(controls.screen.duration)))
                            : 0

@@ -1,0 +1,191 @@
+// Channel zapping on the state holder with the real engine (no drawing, no audio device) over a
+// loopback server: time from playStream to the first frame ready to show, for MPEG-TS and HLS
+// channels, and the resident memory after many zaps.
+//
+// Prints details, then the headline lines:
+//   BENCH zap.first_frame_ms <ms> ms        median over 20 zaps, MPEG-TS channels
+//   BENCH zap.hls_first_frame_ms <ms> ms    median over 20 zaps, HLS channels
+//   BENCH zap.rss_growth_mb <MB> MB         resident memory after 200 zaps minus after a warm-up
+
+#include "app_provider.h"
+#include "database_service.h"
+#include "fakes/media_factory.h"
+#include "fakes/media_server.h"
+#include "mpv_player.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int timedZaps = 20;
+constexpr int warmUpZaps = 20;
+constexpr int memoryZaps = 200;
+
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * 4096.0 / (1024.0 * 1024.0);
+}
+
+bool makeHls(const QString &dir, const QString &source, const QString &playlist)
+{
+    QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(dir);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-y", "-i", source, "-c", "copy", "-f", "hls",
+                  "-hls_time", "2", "-hls_list_size", "0", playlist});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+StreamModel channel(const QUrl &base, int number)
+{
+    StreamModel s;
+    s.id = QStringLiteral("ch%1").arg(number);
+    s.name = QStringLiteral("Channel %1").arg(number);
+    // A query of its own per channel: the server answers the same file, the player sees new streams.
+    QUrl url = base;
+    url.setQuery(QStringLiteral("channel=%1").arg(number));
+    s.url = url.toString();
+    s.streamType = QStringLiteral("live");
+    s.categoryName = QStringLiteral("Bench");
+    return s;
+}
+
+// Starts playStream as a screen does (not awaited) and waits for the first frame.
+// Returns milliseconds, or -1 when nothing showed within the limit.
+double zap(AppProvider &provider, const StreamModel &entry)
+{
+    MpvPlayer *player = provider.player();
+    QEventLoop loop;
+    bool loaded = false;
+    double elapsed = -1;
+    QElapsedTimer clock;
+    const auto onLoaded = QObject::connect(player, &MpvPlayer::fileLoaded, &loop, [&] { loaded = true; });
+    const auto onFrame = QObject::connect(player, &MpvPlayer::playbackRestarted, &loop, [&] {
+        if (!loaded)
+            return;
+        elapsed = double(clock.nsecsElapsed()) / 1e6;
+        loop.quit();
+    });
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    clock.start();
+    auto playing = provider.playStream(entry);
+    Q_UNUSED(playing);
+    loop.exec();
+    QObject::disconnect(onLoaded);
+    QObject::disconnect(onFrame);
+    return elapsed;
+}
+
+struct Figures
+{
+    double median = 0;
+    double p90 = 0;
+    double min = 0;
+    double max = 0;
+    int failed = 0;
+};
+
+Figures measure(AppProvider &provider, const QUrl &base, int count, int firstNumber)
+{
+    std::vector<double> times;
+    Figures f;
+    for (int i = 0; i < count; ++i) {
+        const double ms = zap(provider, channel(base, firstNumber + i));
+        if (ms < 0)
+            ++f.failed;
+        else
+            times.push_back(ms);
+        // A viewer stays a moment on each channel; it also lets the history writes settle.
+        QEventLoop pause;
+        QTimer::singleShot(150, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    if (times.empty())
+        return f;
+    std::sort(times.begin(), times.end());
+    f.median = times[times.size() / 2];
+    f.p90 = times[std::min(times.size() - 1, times.size() * 9 / 10)];
+    f.min = times.front();
+    f.max = times.back();
+    return f;
+}
+
+void printFigures(const char *name, const Figures &f)
+{
+    std::printf("%-8s median %.1f ms, p90 %.1f ms, min %.1f ms, max %.1f ms, failed %d\n", name, f.median,
+                f.p90, f.min, f.max, f.failed);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("ZAVORA_MPV_VO", "null");
+    qputenv("ZAVORA_MPV_AO", "null");
+    QGuiApplication app(argc, argv);
+    MpvPlayer::initializeEngine();
+
+    QTemporaryDir media;
+    QTemporaryDir data;
+    MediaFactory::ClipOptions options;
+    options.width = 1280;
+    options.height = 720;
+    options.keyframeSeconds = 1.0;
+    if (MediaFactory::makeClip(media.path(), QStringLiteral("live.ts"), 20, options).isEmpty()
+        || !makeHls(media.path(), QStringLiteral("live.ts"), QStringLiteral("live.m3u8"))) {
+        std::fprintf(stderr, "could not make the media\n");
+        return 1;
+    }
+    MediaServer server(media.path());
+    DatabaseService database(data.filePath(DatabaseService::fileName()));
+    auto provider = std::make_unique<AppProvider>(&database, false);
+
+    std::printf("channels: 1280x720 H.264 at 25 fps, keyframe every second, served on 127.0.0.1\n");
+    std::printf("first frame: playStream started to the engine's first playback start of the new file\n");
+    const QUrl ts = server.url(QStringLiteral("live.ts"));
+    const QUrl hls = server.url(QStringLiteral("live.m3u8"));
+
+    measure(*provider, ts, 3, 0); // the engine's first start loads its decoders
+    const Figures tsFigures = measure(*provider, ts, timedZaps, 100);
+    const Figures hlsFigures = measure(*provider, hls, timedZaps, 200);
+    printFigures("MPEG-TS", tsFigures);
+    printFigures("HLS", hlsFigures);
+
+    measure(*provider, ts, warmUpZaps, 1000);
+    const double before = residentMb();
+    Figures memoryRun;
+    for (int done = 0; done < memoryZaps; done += 50) {
+        const Figures part = measure(*provider, done % 100 == 0 ? ts : hls, 50, 2000 + done);
+        memoryRun.failed += part.failed;
+        std::printf("after %d more zaps: resident %.1f MB\n", done + 50, residentMb());
+    }
+    const double after = residentMb();
+    std::printf("resident memory: %.1f MB after warm-up, %.1f MB after %d more zaps (%d failed)\n", before,
+                after, memoryZaps, memoryRun.failed);
+
+    std::printf("BENCH zap.first_frame_ms %.1f ms\n", tsFigures.median);
+    std::printf("BENCH zap.hls_first_frame_ms %.1f ms\n", hlsFigures.median);
+    std::printf("BENCH zap.rss_growth_mb %.1f MB\n", after - before);
+
+    auto stopping = provider->dispose();
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    provider.reset();
+    return 0;
+}
