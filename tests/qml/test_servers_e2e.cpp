@@ -10,6 +10,7 @@
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
 
+#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -97,17 +98,27 @@ private slots:
         timings.backgroundDelay = 1h; // the background download is not part of this road
         provider.setCatalogueTimings(timings);
         provider.setTmdbListWait(100ms);
-        // However the test ends, the activation finishes before the holder goes away.
-        struct Settle {
-            AppProvider &p;
-            ~Settle() { QTest::qWaitFor([this] { return !p.isLoading(); }, 20000); }
-        } settle{provider};
         auto starting = provider._init();
         test::wait(std::move(starting));
         QVERIFY(provider.isReady());
         QVERIFY(!provider.hasActiveServer());
 
         QQmlApplicationEngine engine;
+        // However the test ends, the activation (which goes on with the dashboard after the
+        // loading flag clears) has finished before the holder and the QML engine that waits
+        // on it go away: the holder has been quiet for a second.
+        struct Settle {
+            AppProvider &p;
+            ~Settle()
+            {
+                QElapsedTimer quiet;
+                quiet.start();
+                auto connection = QObject::connect(&p, &AppProvider::changed,
+                                                   [&quiet] { quiet.restart(); });
+                QTest::qWaitFor([&] { return !p.isLoading() && quiet.elapsed() > 1000; }, 20000);
+                QObject::disconnect(connection);
+            }
+        } settle{provider};
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.setInitialProperties({{QStringLiteral("provider"), QVariant::fromValue(&provider)}});
         engine.load(QUrl(QStringLiteral("qrc:/Zavora/views/ZavoraApp.qml")));

@@ -235,6 +235,8 @@ TestCase {
         keyClick(Qt.Key_Return)
         const dialog = popupNamed(made.screen, "serverActionDialog")
         waitOpened(dialog)
+        if (data.card === 2)
+            shoot("servers_action_dialog_locked")
         for (const key of data.keys)
             keyClick(key)
         compare(dialog.selectedIndex, data.index)
