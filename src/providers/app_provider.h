@@ -275,6 +275,8 @@ public:
         xtream::CategoryMap catMap;
         QString kind; // "movie" or "series"
         std::chrono::milliseconds timeout{120'000};
+        // Entries kept of the list (all when negative); the rest are dropped on the worker.
+        qsizetype keep = -1;
         // Set by the holder when it goes away, so a worker never outlives the program's end.
         std::shared_ptr<std::atomic_bool> cancelled;
     };
@@ -319,6 +321,9 @@ private:
     QCoro::Task<> _storeCategoryOrder(QString type, xtream::CategoryMap categories);
     QCoro::Task<> _stopLivePlayback();
     QCoro::Task<> _refreshDashboardRows(QString type);
+    // Re-reads the counts and categories of `type` when it is open, and its "الكل" list (or,
+    // with `anyCategory`, whichever list is selected).
+    QCoro::Task<> _refreshOpenType(QString type, bool anyCategory);
     void _dropTypeCaches(const QString &type);
     void _startHourlySync();
     void _setLoadState(const QString &type, const QString &state);

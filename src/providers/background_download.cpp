@@ -108,6 +108,12 @@ std::optional<Fetched> fetchOnThisThread(const AppProvider::BackgroundRequest &m
     out.charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     out.encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     out.body = reply->readAll();
+    // Qt does not always report a connection dropped mid-body; a body shorter than its declared
+    // length is cut off either way (the request names its encoding, so Qt never inflates it).
+    bool declared = false;
+    const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&declared);
+    if (declared && out.body.size() < length)
+        return std::nullopt;
     return out;
 }
 
@@ -143,6 +149,8 @@ AppProvider::BackgroundAnswer AppProvider::_fetchAndParseStreams(BackgroundReque
             xtream::decodeStreams(std::move(body), *kind, message.catMap,
                                   xtream::Account(message.host, message.username, message.password));
         answer.entries = std::move(decoded.entries);
+        if (message.keep >= 0 && answer.entries.size() > message.keep)
+            answer.entries.resize(message.keep);
         answer.total = decoded.elements;
         answer.wholeList = decoded.complete;
     } catch (...) {
@@ -177,8 +185,11 @@ QCoro::Task<AppProvider::BackgroundAnswer> runOnWorker(QThreadPool *pool,
 {
     QFuture<AppProvider::BackgroundAnswer> running = QtConcurrent::run(
         pool, [message = std::move(message)]() { return AppProvider::_fetchAndParseStreams(message); });
-    AppProvider::BackgroundAnswer answer = co_await running;
-    co_return answer;
+    auto finishing = qCoro(running).waitForFinished();
+    co_await finishing;
+    // Taken, not copied: the UI thread must own the only copy, or dropping each saved portion
+    // would first copy the whole list.
+    co_return running.takeResult();
 }
 
 } // namespace
@@ -240,14 +251,14 @@ QCoro::Task<> AppProvider::_preloadSample(QString type)
             co_return;
 
         m_worker->setMaxThreadCount(1);
-        auto running = runOnWorker(m_worker.get(),
-                                   requestFor(client, type, categories,
-                                              m_catalogueTimings.workerTimeout, m_workerCancelled));
+        BackgroundRequest message = requestFor(client, type, categories,
+                                               m_catalogueTimings.workerTimeout, m_workerCancelled);
+        message.keep = sampleSize;
+        auto running = runOnWorker(m_worker.get(), std::move(message));
         BackgroundAnswer answer = co_await running;
         if (!self || generation != m_catalogueGeneration || answer.entries.isEmpty())
             co_return;
-        answer.entries.resize(std::min<qsizetype>(answer.entries.size(), sampleSize));
-        auto saving = m_db->saveStreams(answer.entries);
+        auto saving = m_db->saveStreams(std::move(answer.entries));
         co_await saving;
     } catch (...) {
         // A missing sample only means the full download fills the lists a little later.
@@ -331,6 +342,31 @@ QCoro::Task<> AppProvider::_refreshDashboardRows(QString type)
     }
 }
 
+QCoro::Task<> AppProvider::_refreshOpenType(QString type, bool anyCategory)
+{
+    QPointer<AppProvider> self(this);
+    if (m_currentType != type)
+        co_return;
+    auto counting = m_db->getCategoryCounts(type);
+    const CategoryCounts counts = co_await counting;
+    if (!self || m_currentType != type)
+        co_return;
+    m_categoryCounts = counts;
+    _applyHiddenFilter(type);
+    rebuildCategories();
+    const QString category = m_selectedCategory;
+    if (category != allCategory() && !anyCategory)
+        co_return;
+    auto reading = m_db->getStreamsByTypeAndCategory(type, category, 200);
+    const StreamList rows = co_await reading;
+    if (!self || m_currentType != type || m_selectedCategory != category)
+        co_return;
+    if (category == allCategory())
+        m_streams->replace(rows);
+    setFilteredStreams(rows);
+    _applySortMode();
+}
+
 QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesAction, QString type)
 {
     QPointer<AppProvider> self(this);
@@ -399,28 +435,10 @@ QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesA
             co_await refreshing;
             if (!self)
                 co_return;
-            if (m_currentType == type) {
-                auto counting = m_db->getCategoryCounts(type);
-                const CategoryCounts counts = co_await counting;
-                if (!self)
-                    co_return;
-                if (m_currentType == type) {
-                    m_categoryCounts = counts;
-                    _applyHiddenFilter(type);
-                    rebuildCategories();
-                    if (m_selectedCategory == allCategory()) {
-                        auto reading = m_db->getStreamsByTypeAndCategory(type, allCategory(), 200);
-                        const StreamList rows = co_await reading;
-                        if (!self)
-                            co_return;
-                        if (m_currentType == type && m_selectedCategory == allCategory()) {
-                            m_streams->replace(rows);
-                            setFilteredStreams(rows);
-                            _applySortMode();
-                        }
-                    }
-                }
-            }
+            auto refreshingOpen = _refreshOpenType(type, false);
+            co_await refreshingOpen;
+            if (!self)
+                co_return;
             notify();
             auto resting = pause(m_catalogueTimings.portionPause);
             co_await resting;
@@ -436,10 +454,20 @@ QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesA
             // A catalogue first stored from the M3U export holds these titles under "m3u_" ids;
             // the full list supersedes them, so each title is listed once.
             auto removing = m_db->removeStreamsByIdPrefix(type, QStringLiteral("m3u_"));
-            co_await removing;
+            const qint64 removed = co_await removing;
             if (!self)
                 co_return;
-            _dropTypeCaches(type);
+            if (removed > 0) {
+                _dropTypeCaches(type);
+                auto refreshingRows = _refreshDashboardRows(type);
+                co_await refreshingRows;
+                if (!self)
+                    co_return;
+                auto refreshingOpen = _refreshOpenType(type, true);
+                co_await refreshingOpen;
+                if (!self)
+                    co_return;
+            }
         }
         auto counting = m_db->countStreamsByType(type);
         const qint64 stored = co_await counting;

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 
+// Catalogue-sized lists are moved into saveStreams, and the tasks that produced them end first:
+// the database thread then holds the last reference and frees the records there, never the UI
+// thread.
 namespace {
 
 const QString kLive = QStringLiteral("live");
@@ -317,12 +320,16 @@ QCoro::Task<> AppProvider::_init()
                 m_initStatus = QStringLiteral("جاري تحميل قائمة التشغيل...");
                 notify();
                 try {
-                    auto parsing = m_m3uService->parseFromUrl(profile.url);
-                    const StreamList entries = co_await parsing;
+                    StreamList entries;
+                    {
+                        // Scoped: the finished task would keep a second reference to the list.
+                        auto parsing = m_m3uService->parseFromUrl(profile.url);
+                        entries = co_await parsing;
+                    }
                     if (!self)
                         co_return;
                     if (!entries.isEmpty()) {
-                        auto saving = m_db->saveStreams(entries);
+                        auto saving = m_db->saveStreams(std::move(entries));
                         co_await saving;
                     }
                 } catch (...) {
@@ -347,15 +354,19 @@ QCoro::Task<> AppProvider::_init()
         m_initProgress = 0.1;
         m_initStatus = QStringLiteral("جاري تحميل المحتوى...");
         notify();
-        auto exporting = m_m3uService->parseFromUrl(client.m3uUrl());
-        const StreamList exported = co_await exporting;
+        StreamList exported;
+        {
+            // Scoped: the finished task would keep a second reference to the list.
+            auto exporting = m_m3uService->parseFromUrl(client.m3uUrl());
+            exported = co_await exporting;
+        }
         if (!self)
             co_return;
         if (!exported.isEmpty()) {
             m_initProgress = 0.7;
             m_initStatus = QStringLiteral("جاري التجهيز...");
             notify();
-            auto saving = m_db->saveStreams(exported);
+            auto saving = m_db->saveStreams(std::move(exported));
             co_await saving;
             if (!self)
                 co_return;
@@ -380,12 +391,16 @@ QCoro::Task<> AppProvider::_init()
         if (!self)
             co_return;
         try {
-            auto fetchingLive = client.fetchLiveStreams();
-            const StreamList live = co_await fetchingLive;
+            StreamList live;
+            {
+                // Scoped: the finished task would keep a second reference to the list.
+                auto fetchingLive = client.fetchLiveStreams();
+                live = co_await fetchingLive;
+            }
             if (!self)
                 co_return;
             if (!live.isEmpty()) {
-                auto saving = m_db->saveStreams(live);
+                auto saving = m_db->saveStreams(std::move(live));
                 co_await saving;
             }
         } catch (...) {
@@ -537,12 +552,16 @@ QCoro::Task<> AppProvider::_fetchMissing(QString type)
             url = xtream::Account(profile.host, profile.username, profile.password).m3uUrl();
         if (url.isEmpty())
             co_return;
-        auto parsing = m_m3uService->parseFromUrl(url);
-        const StreamList entries = co_await parsing;
+        StreamList entries;
+        {
+            // Scoped: the finished task would keep a second reference to the list.
+            auto parsing = m_m3uService->parseFromUrl(url);
+            entries = co_await parsing;
+        }
         if (!self)
             co_return;
         if (!entries.isEmpty()) {
-            auto saving = m_db->saveStreams(entries);
+            auto saving = m_db->saveStreams(std::move(entries));
             co_await saving;
             if (!self)
                 co_return;
@@ -562,14 +581,18 @@ QCoro::Task<> AppProvider::_fetchMissing(QString type)
             co_return;
         if (stored > 0)
             continue;
-        auto fetching = kind == kLive    ? client.fetchLiveStreams()
-                        : kind == kMovie ? client.fetchMovies()
-                                         : client.fetchSeries();
-        const StreamList entries = co_await fetching;
+        StreamList entries;
+        {
+            // Scoped: the finished task would keep a second reference to the list.
+            auto fetching = kind == kLive    ? client.fetchLiveStreams()
+                            : kind == kMovie ? client.fetchMovies()
+                                             : client.fetchSeries();
+            entries = co_await fetching;
+        }
         if (!self)
             co_return;
         if (!entries.isEmpty()) {
-            auto saving = m_db->saveStreams(entries);
+            auto saving = m_db->saveStreams(std::move(entries));
             co_await saving;
             if (!self)
                 co_return;
@@ -621,13 +644,17 @@ QCoro::Task<> AppProvider::activateServer(ServerProfile profile)
                 if (!profile.url.isEmpty())
                     links.append(profile.url);
                 for (const QString &link : std::as_const(links)) {
-                    auto parsing = m_m3uService->parseFromUrl(link);
-                    const StreamList entries = co_await parsing;
+                    StreamList entries;
+                    {
+                        // Scoped: the finished task would keep a second reference to the list.
+                        auto parsing = m_m3uService->parseFromUrl(link);
+                        entries = co_await parsing;
+                    }
                     if (!self)
                         co_return;
                     if (entries.isEmpty())
                         continue;
-                    auto saving = m_db->saveStreams(entries);
+                    auto saving = m_db->saveStreams(std::move(entries));
                     co_await saving;
                     if (!self)
                         co_return;
@@ -669,8 +696,12 @@ QCoro::Task<> AppProvider::activateServer(ServerProfile profile)
         m_xtreamService.reset();
         if (profile.type == QLatin1String("m3u")) {
             try {
-                auto parsing = m_m3uService->parseFromUrl(profile.url);
-                const StreamList entries = co_await parsing;
+                StreamList entries;
+                {
+                    // Scoped: the finished task would keep a second reference to the list.
+                    auto parsing = m_m3uService->parseFromUrl(profile.url);
+                    entries = co_await parsing;
+                }
                 if (!self)
                     co_return;
                 if (entries.isEmpty()) {
@@ -679,7 +710,7 @@ QCoro::Task<> AppProvider::activateServer(ServerProfile profile)
                     notify();
                     co_return;
                 }
-                auto saving = m_db->saveStreams(entries);
+                auto saving = m_db->saveStreams(std::move(entries));
                 co_await saving;
                 if (!self)
                     co_return;

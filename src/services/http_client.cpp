@@ -11,10 +11,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
 
 #include <simdjson.h>
 #include <zlib.h>
 
+#include <functional>
 #include <memory>
 
 // ---- Free helpers ---------------------------------------------------------------------------
@@ -56,6 +58,9 @@ QByteArray charsetOf(QByteArrayView contentType)
 }
 
 namespace {
+
+// What one event-loop turn copies of an arriving body.
+constexpr qint64 bodySlice = 1024 * 1024;
 
 // windowBits 15 + 32 reads both gzip and zlib headers; -15 is a bare deflate stream, which
 // some servers send under "deflate".
@@ -223,6 +228,39 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
             raw->abort();
         }
     });
+    // The body is taken as it arrives, a slice per event-loop turn: one readAll of a
+    // catalogue-sized body would copy tens of megabytes into fresh memory in one go on the
+    // caller's (UI) thread. The slices share a state block, so a turn still queued when this
+    // frame ends touches nothing of it.
+    struct Receiving {
+        QByteArray body;
+        bool sized = false;
+        std::function<void()> drain;
+    };
+    auto receiving = std::make_shared<Receiving>();
+    const auto takeSlice = [](QNetworkReply *r, Receiving &in) {
+        if (!in.sized) {
+            in.sized = true;
+            bool known = false;
+            const qint64 length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && length > 0 && length <= maxBodySize)
+                in.body.reserve(length);
+        }
+        in.body.append(r->read(bodySlice));
+    };
+    receiving->drain = [raw, weak = std::weak_ptr<Receiving>(receiving), takeSlice] {
+        const std::shared_ptr<Receiving> in = weak.lock();
+        if (!in)
+            return;
+        takeSlice(raw, *in);
+        if (raw->bytesAvailable() > 0) {
+            QMetaObject::invokeMethod(raw, [weak] {
+                if (const std::shared_ptr<Receiving> again = weak.lock())
+                    again->drain();
+            }, Qt::QueuedConnection);
+        }
+    };
+    connect(raw, &QNetworkReply::readyRead, raw, [receiving] { receiving->drain(); });
     if (timeout.count() > 0)
         deadline.start(timeout);
 
@@ -251,7 +289,17 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
     response.status = status.toInt();
     response.headers = raw->rawHeaderPairs();
     response.charset = charsetOf(response.header("content-type"));
-    response.body = raw->readAll();
+    while (raw->bytesAvailable() > 0) {
+        takeSlice(raw, *receiving);
+        if (raw->bytesAvailable() > 0) {
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0);
+            auto yielding = qCoro(turn).waitForTimeout();
+            co_await yielding;
+        }
+    }
+    response.body = std::move(receiving->body);
     // An answer that broke off mid-body (reset, short Content-Length) is not an intact answer.
     const QNetworkReply::NetworkError error = raw->error();
     if (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProtocolFailure

@@ -324,6 +324,167 @@ private slots:
         QCOMPARE(p->filteredStreams()->count(), 2); // hidden categories stay under "الكل"
     }
 
+
+    // ---- start-up -------------------------------------------------------------------------
+
+    void firstStart_data()
+    {
+        QTest::addColumn<QString>("profile");  // "", "m3u", "xtream"
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QList<double>>("progress");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::addColumn<QString>("error");
+
+        const QStringList m3uTexts{"جاري الاتصال بالسيرفر...", "جاري تحميل قائمة التشغيل...",
+                                   "جاري تجهيز المحتوى...", ""};
+        const QStringList exportTexts{"جاري الاتصال بالسيرفر...", "جاري تحميل المحتوى...",
+                                      "جاري التجهيز...", ""};
+        const QStringList apiTexts{"جاري الاتصال بالسيرفر...", "جاري تحميل المحتوى...",
+                                   "جاري تحميل القنوات...", "جاري تحميل عينة من الأفلام...",
+                                   "جاري تحميل عينة من المسلسلات...", "جاري التجهيز...", ""};
+        const QList<double> apiSteps{0.05, 0.1, 0.2, 0.5, 0.65, 0.8, 1};
+
+        QTest::newRow("no playlist") << "" << "" << QList<double>{0.05}
+                                     << QStringList{"جاري الاتصال بالسيرفر..."}
+                                     << QList<qint64>{0, 0, 0} << "";
+        QTest::newRow("m3u link") << "m3u" << "" << QList<double>{0.05, 0.2, 0.9, 1} << m3uTexts
+                                  << QList<qint64>{2, 1, 0} << "";
+        QTest::newRow("m3u link down") << "m3u" << "down" << QList<double>{0.05, 0.2, 0.9, 1} << m3uTexts
+                                       << QList<qint64>{0, 0, 0} << "";
+        QTest::newRow("xtream export") << "xtream" << "" << QList<double>{0.05, 0.1, 0.7, 1}
+                                       << exportTexts << QList<qint64>{1200, 1300, 900} << "";
+        // Live in full, 500 of each of the larger lists.
+        QTest::newRow("xtream api") << "xtream" << "no export" << apiSteps << apiTexts
+                                    << QList<qint64>{1200, 500, 500} << "";
+        QTest::newRow("xtream api, movie list silent")
+            << "xtream" << "no export, silent movies" << apiSteps << apiTexts
+            << QList<qint64>{1200, 0, 500} << "";
+        QTest::newRow("xtream export and api down")
+            << "xtream" << "all down" << apiSteps << apiTexts << QList<qint64>{0, 0, 0} << "";
+        QTest::newRow("database refuses the export")
+            << "xtream" << "refusing database" << QList<double>{0.05, 0.1, 0.7} << exportTexts.mid(0, 3)
+            << QList<qint64>{0, 0, 0} << "خطأ في التهيئة: ";
+    }
+
+    void firstStart()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, fault);
+        QFETCH(QList<double>, progress);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<qint64>, counts);
+        QFETCH(QString, error);
+
+        m_xtream.reset();
+        m_xtream = std::make_unique<FakeXtream>(*m_server);
+        if (fault == "all down") {
+            m_server->setFallback([](const FakeRequest &) { return FakeResponse::status(503); });
+            m_xtream.reset();
+        } else {
+            m_xtream->serveGenerated(1200, 1300, 900, 9);
+            if (fault.startsWith("no export"))
+                m_xtream->override(FakeXtream::kExport, FakeResponse::status(404));
+            if (fault == "no export, silent movies")
+                m_xtream->override("get_vod_streams", FakeResponse{.silent = true});
+        }
+        if (profile == "m3u") {
+            ServerProfile p = m3uProfile("7", fault == "down" ? "/nothing.m3u" : "/list.m3u");
+            test::wait(m_db->saveServer(p));
+        } else if (profile == "xtream") {
+            ServerProfile p;
+            p.id = "8";
+            p.type = "xtream";
+            p.host = m_server->base();
+            p.username = "user";
+            p.password = "pass";
+            test::wait(m_db->saveServer(p));
+        }
+        if (fault == "refusing database") {
+            test::wait(m_db->saveSetting("probe", "1"));
+            rawSql(dbPath(), "CREATE TRIGGER refuse BEFORE INSERT ON streams "
+                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+        }
+
+        auto p = provider();
+        AppProvider::CatalogueTimings t;
+        t.backgroundDelay = 1h;
+        t.sampleWait = 1500ms;
+        t.workerTimeout = 1000ms;
+        p->setCatalogueTimings(t);
+        // The splash's view: each new progress value with its text.
+        QList<double> seenProgress;
+        QStringList seenTexts;
+        connect(p.get(), &AppProvider::changed, this, [&] {
+            if (p->initProgress() > 0 && (seenProgress.isEmpty() || seenProgress.last() != p->initProgress())) {
+                seenProgress << p->initProgress();
+                seenTexts << p->initStatus();
+            }
+        });
+        test::wait(p->_init());
+
+        QCOMPARE(seenProgress, progress);
+        QCOMPARE(seenTexts, texts);
+        QVERIFY(p->isReady());
+        QVERIFY(p->isInitialized());
+        if (error.isEmpty())
+            QCOMPARE(p->errorMessageText(), QString());
+        else
+            QVERIFY2(p->errorMessageText().startsWith(error), qPrintable(p->errorMessageText()));
+        QCOMPARE(p->hasActiveServer(), !profile.isEmpty());
+        QCOMPARE((QList<qint64>{count("live"), count("movie"), count("series")}), counts);
+    }
+
+    void secondStartIsInstantWithTheProviderSilent()
+    {
+        m_xtream->serveGenerated(50, 60, 0, 3);
+        ServerProfile stored;
+        stored.id = "8";
+        stored.type = "xtream";
+        stored.host = m_server->base();
+        stored.username = "user";
+        stored.password = "pass";
+        test::wait(m_db->saveServer(stored));
+        {
+            auto first = provider();
+            test::wait(first->_init());
+            QCOMPARE(first->initProgress(), 1.0);
+        }
+        // Everything the provider is asked from now on stays unanswered.
+        m_xtream.reset();
+        m_server->setFallback([](const FakeRequest &) { return FakeResponse{.silent = true}; });
+        m_server->clearRequests();
+
+        auto p = provider();
+        QList<double> progress;
+        connect(p.get(), &AppProvider::changed, this, [&] { progress << p->initProgress(); });
+        test::wait(p->_init());
+        QVERIFY(p->isReady());
+        QCOMPARE(p->dashboardLive()->count(), 30);
+        QVERIFY(!progress.isEmpty());
+        for (double v : progress)
+            QCOMPARE(v, 0.0);
+        QVERIFY(p->activeServer());
+        QVERIFY(p->xtreamService());
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    // An M3U list without movies never counts as stored, so every start downloads it again.
+    void m3uWithoutMoviesLoadsAtEveryStart()
+    {
+        m_server->route("/live.m3u", FakeResponse::ok("#EXTM3U\n#EXTINF:-1 group-title=\"News\",One\nhttp://127.0.0.1/1.ts\n",
+                                                      "audio/x-mpegurl", "utf-8"));
+        ServerProfile list = m3uProfile("9", "/live.m3u");
+        list.isActive = true;
+        test::wait(m_db->saveServer(list));
+        for (int start = 0; start < 2; ++start) {
+            auto p = provider();
+            test::wait(p->_init());
+            QCOMPARE(p->initProgress(), 1.0);
+        }
+        QCOMPARE(m_server->requests("/live.m3u").size(), 2);
+    }
+
     // ---- adding and deleting profiles --------------------------------------------------------
 
     void addAndDeleteServers()

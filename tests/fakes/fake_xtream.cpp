@@ -42,6 +42,17 @@ struct FakeXtream::State {
     bool gzip = false;
     std::chrono::milliseconds delay{0};
     QHash<QString, FakeResponse> overrides;
+    QList<FakeXtream::Answered> answered;
+
+    void stamp(const FakeRequest &request)
+    {
+        QString key = kExport;
+        if (request.path == kApiPath) {
+            const QString action = request.queryValue(QStringLiteral("action"));
+            key = action.isEmpty() ? kAccountCheck : action;
+        }
+        answered.append({key, std::chrono::steady_clock::now()});
+    }
 
     // Everything below runs with the mutex held.
     FakeResponse finish(FakeResponse response) const
@@ -194,11 +205,15 @@ FakeXtream::FakeXtream(FakeServer &server, QString username, QString password)
     std::shared_ptr<State> state = m_state;
     server.route(kApiPath, [state](const FakeRequest &request) {
         QMutexLocker lock(&state->mutex);
-        return state->api(request);
+        FakeResponse response = state->api(request);
+        state->stamp(request);
+        return response;
     });
     server.route(kExportPath, [state](const FakeRequest &request) {
         QMutexLocker lock(&state->mutex);
-        return state->exportAnswer(request);
+        FakeResponse response = state->exportAnswer(request);
+        state->stamp(request);
+        return response;
     });
 }
 
@@ -434,6 +449,12 @@ QByteArray FakeXtream::exportM3u() const
     return m_state->m3u();
 }
 
+QList<FakeXtream::Answered> FakeXtream::answered() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->answered;
+}
+
 QList<FakeRequest> FakeXtream::requests() const
 {
     QList<FakeRequest> out;
@@ -510,9 +531,9 @@ QByteArray FakeXtream::generatedEntries(EntryKind kind, int count, int categorie
     return out;
 }
 
-void FakeXtream::serveGenerated(int live, int movies, int series, int categories)
+QByteArray FakeXtream::generatedM3u(const xtream::Account &account, int live, int movies,
+                                    int series, int categories)
 {
-    const xtream::Account account(host(), username(), password());
     QByteArray m3u = "#EXTM3U\n";
     m3u.reserve(qsizetype(live + movies + series) * 200);
     const auto add = [&](const QByteArray &name, const QByteArray &group, const QString &url) {
@@ -522,8 +543,6 @@ void FakeXtream::serveGenerated(int live, int movies, int series, int categories
     const std::pair<EntryKind, int> kinds[] = {
         {EntryKind::Live, live}, {EntryKind::Movie, movies}, {EntryKind::Series, series}};
     for (const auto &[kind, count] : kinds) {
-        override(xtream::categoriesAction(kind), FakeResponse::json(generatedCategories(kind, categories)));
-        override(xtream::streamsAction(kind), FakeResponse::json(generatedEntries(kind, count, categories)));
         const QByteArray kindText = xtream::kindName(kind).toUtf8();
         const int first = firstGeneratedId(kind);
         for (int i = 0; i < count; ++i) {
@@ -538,5 +557,18 @@ void FakeXtream::serveGenerated(int live, int movies, int series, int categories
                 add("Series " + n + " S01 E01", group, account.playbackPrefix(u"series") + id + QStringLiteral(".mp4"));
         }
     }
+    return m3u;
+}
+
+void FakeXtream::serveGenerated(int live, int movies, int series, int categories)
+{
+    const std::pair<EntryKind, int> kinds[] = {
+        {EntryKind::Live, live}, {EntryKind::Movie, movies}, {EntryKind::Series, series}};
+    for (const auto &[kind, count] : kinds) {
+        override(xtream::categoriesAction(kind), FakeResponse::json(generatedCategories(kind, categories)));
+        override(xtream::streamsAction(kind), FakeResponse::json(generatedEntries(kind, count, categories)));
+    }
+    const QByteArray m3u = generatedM3u(xtream::Account(host(), username(), password()), live, movies,
+                                        series, categories);
     override(kExport, FakeResponse::ok(m3u, "audio/x-mpegurl", "utf-8"));
 }

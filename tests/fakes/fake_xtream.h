@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 // A fake Xtream Codes panel served by a FakeServer on 127.0.0.1.
@@ -87,6 +88,9 @@ public:
     void serveGenerated(int live, int movies, int series, int categories = 20);
     // One generated entries list (the bytes serveGenerated serves).
     static QByteArray generatedEntries(xtream::EntryKind kind, int count, int categories);
+    // The M3U export serveGenerated serves, for the account's address and credentials.
+    static QByteArray generatedM3u(const xtream::Account &account, int live, int movies, int series,
+                                   int categories);
 
     // Faults.
     void setGzip(bool on);
@@ -99,6 +103,14 @@ public:
 
     // Requests received by this panel's routes, in order.
     QList<FakeRequest> requests() const;
+
+    // When each answer was handed to the server for sending (steady clock), with its route key
+    // (an action name, kAccountCheck, kSeriesInfo or kExport), in order.
+    struct Answered {
+        QString key;
+        std::chrono::steady_clock::time_point at;
+    };
+    QList<Answered> answered() const;
 
     struct State;
 
