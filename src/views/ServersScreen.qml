@@ -209,8 +209,11 @@ FocusScope {
                 id: landscapeScroll
 
                 objectName: "panelScroll"
+                // Anchored, so that the mirrored layout puts the grid on the right.
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
                 width: (parent.width - 20) * 0.7
-                height: parent.height
                 contentHeight: landscapePanel.height + 8
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds

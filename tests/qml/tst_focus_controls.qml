@@ -281,4 +281,33 @@ TestCase {
         tryCompare(page, "contentY", 1200 + 100 - 670)
         compare(row.contentX, 0)
     }
+
+    Component {
+        id: dashedComponent
+
+        Rectangle {
+            width: 200
+            height: 100
+            color: "black"
+
+            DashedBorder {
+                anchors.fill: parent
+                color: "white"
+            }
+        }
+    }
+
+    function test_dashedOutline() {
+        const box = createTemporaryObject(dashedComponent, testCase)
+        waitForRendering(box)
+        const image = grabImage(box)
+        const lit = (x, y) => Qt.colorEqual(image.pixel(x, y), "black") === false
+        // Along the top edge from the end of the first corner (x = 12.75): 8 drawn, 5 skipped.
+        for (const x of [15, 19, 28, 32, 41])
+            verify(lit(x, 1), "dash at " + x)
+        for (const x of [23, 36, 49])
+            verify(!lit(x, 1), "gap at " + x)
+        // Inside stays untouched.
+        verify(!lit(100, 50))
+    }
 }

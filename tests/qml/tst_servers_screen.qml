@@ -235,6 +235,8 @@ TestCase {
         keyClick(Qt.Key_Return)
         const dialog = popupNamed(made.screen, "serverActionDialog")
         waitOpened(dialog)
+        if (data.card === 2)
+            shoot("servers_action_dialog_locked")
         for (const key of data.keys)
             keyClick(key)
         compare(dialog.selectedIndex, data.index)
@@ -242,6 +244,29 @@ TestCase {
         compare(findChild(dialog.contentItem, "lockedNote").visible, data.card === 2)
         keyClick(Qt.Key_Back)
         waitClosed(dialog)
+    }
+
+    function test_menuClickRunsItsOwnButton_data() {
+        return [
+            { tag: "edit", button: "editButton", opens: "editServerDialog" },
+            { tag: "delete", button: "deleteButton", opens: "deleteServerDialog" },
+        ]
+    }
+
+    function test_menuClickRunsItsOwnButton(data) {
+        const made = makeScreen(sampleServers)
+        cards(made.screen)[1].forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const action = popupNamed(made.screen, "serverActionDialog")
+        waitOpened(action)
+        compare(action.selectedIndex, 0)
+        mouseClick(findChild(action.contentItem, data.button))
+        waitClosed(action)
+        const next = popupNamed(made.screen, data.opens)
+        waitOpened(next)
+        compare(made.provider.callsNamed("activateServer").length, 0)
+        keyClick(Qt.Key_Escape)
+        waitClosed(next)
     }
 
     function test_connect_data() {

@@ -28,7 +28,7 @@ Item {
     objectName: "tv_wrapper"
     activeFocusOnTab: true
     implicitWidth: 280
-    implicitHeight: 64
+    implicitHeight: 56
 
     function _startEditing(): void {
         isEditing = true
@@ -91,90 +91,92 @@ Item {
         }
     }
 
-    Column {
+    // The caption sits in the field, above the text.
+    Rectangle {
+        id: box
+
+        objectName: "fieldBox"
         anchors.fill: parent
-        spacing: 4
+        radius: 10
+        color: field.highlighted ? Qt.rgba(1, 1, 1, 15 / 255) : Qt.rgba(1, 1, 1, 8 / 255)
+        border.width: field.highlighted ? 2 : 1
+        border.color: field.highlighted ? AppTheme.darkTheme.accentGreen
+                                        : Qt.rgba(1, 1, 1, 20 / 255)
+
+        Icon {
+            id: leading
+
+            objectName: "leadingIcon"
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            visible: field.icon !== ""
+            name: field.icon
+            size: 16
+            color: field.highlighted ? AppTheme.darkTheme.accentGreen : Qt.rgba(1, 1, 1, 0.24)
+        }
 
         Text {
             objectName: "caption"
-            width: parent.width
+            anchors.left: input.left
+            anchors.right: input.right
+            anchors.bottom: input.top
+            anchors.bottomMargin: 1
             text: field.label
             color: field.highlighted ? AppTheme.darkTheme.accentGreen : Qt.rgba(1, 1, 1, 0.38)
             font.family: AppTheme.fontFamily
-            font.pixelSize: 12
+            font.pixelSize: 11
+            elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
         }
 
-        Rectangle {
-            id: box
+        TextInput {
+            id: input
 
-            objectName: "fieldBox"
-            width: parent.width
-            height: parent.height - y
-            radius: 10
-            color: field.highlighted ? Qt.rgba(1, 1, 1, 15 / 255) : Qt.rgba(1, 1, 1, 8 / 255)
-            border.width: field.highlighted ? 2 : 1
-            border.color: field.highlighted ? AppTheme.darkTheme.accentGreen
-                                            : Qt.rgba(1, 1, 1, 20 / 255)
+            objectName: "tv_field"
+            anchors.left: leading.visible ? leading.right : parent.left
+            anchors.leftMargin: 12
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: Math.max(4, (parent.height - 40) / 2)
+            height: 22
+            clip: true
+            // Skipped by the traversal; only editing gives it the focus.
+            activeFocusOnTab: false
+            readOnly: !field.isEditing
+            cursorVisible: field.isEditing && activeFocus
+            color: "white"
+            selectionColor: AppTheme.darkTheme.accentGreen
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 15
+            verticalAlignment: TextInput.AlignVCenter
+            echoMode: field.obscure ? TextInput.Password : TextInput.Normal
+            passwordCharacter: "\u2022"
+            passwordMaskDelay: 0
+            horizontalAlignment: TextInput.AlignLeft
+            onActiveFocusChanged: field._onFieldFocusChange()
+            onAccepted: field._stopEditing()
 
-            Icon {
-                id: leading
-
-                objectName: "leadingIcon"
-                anchors.left: parent.left
-                anchors.leftMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                visible: field.icon !== ""
-                name: field.icon
-                size: 16
-                color: field.highlighted ? AppTheme.darkTheme.accentGreen : Qt.rgba(1, 1, 1, 0.24)
+            // Arrows the input does not use stay with it while typing: the traversal must
+            // not carry the focus off a field that is being edited. The input lets the
+            // submit key go on after ending the edit; it must not start a new one.
+            Keys.priority: Keys.AfterItem
+            Keys.onPressed: event => {
+                if (RemoteKeys.isArrow(event.key) || RemoteKeys.isOk(event.key))
+                    event.accepted = true
             }
 
-            TextInput {
-                id: input
-
-                objectName: "tv_field"
-                anchors.left: leading.visible ? leading.right : parent.left
-                anchors.leftMargin: 12
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                clip: true
-                // Skipped by the traversal; only editing gives it the focus.
-                activeFocusOnTab: false
-                readOnly: !field.isEditing
-                cursorVisible: field.isEditing && activeFocus
-                color: "white"
-                selectionColor: AppTheme.darkTheme.accentGreen
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 15
-                echoMode: field.obscure ? TextInput.Password : TextInput.Normal
-                passwordCharacter: "\u2022"
-                passwordMaskDelay: 0
-                horizontalAlignment: TextInput.AlignLeft
-                onActiveFocusChanged: field._onFieldFocusChange()
-                onAccepted: field._stopEditing()
-
-                // Arrows the input does not use stay with it while typing: the traversal must
-                // not carry the focus off a field that is being edited. The input lets the
-                // submit key go on after ending the edit; it must not start a new one.
-                Keys.priority: Keys.AfterItem
-                Keys.onPressed: event => {
-                    if (RemoteKeys.isArrow(event.key) || RemoteKeys.isOk(event.key))
-                        event.accepted = true
-                }
-
-                Text {
-                    objectName: "hintText"
-                    anchors.fill: parent
-                    visible: input.text === "" && field.hint !== ""
-                    text: field.hint
-                    color: Qt.rgba(1, 1, 1, 0.24)
-                    font: input.font
-                    elide: Text.ElideRight
-                    horizontalAlignment: input.horizontalAlignment
-                    verticalAlignment: Text.AlignVCenter
-                }
+            Text {
+                objectName: "hintText"
+                anchors.fill: parent
+                visible: input.text === "" && field.hint !== ""
+                text: field.hint
+                color: Qt.rgba(1, 1, 1, 0.24)
+                font: input.font
+                elide: Text.ElideRight
+                horizontalAlignment: input.horizontalAlignment
+                verticalAlignment: Text.AlignVCenter
             }
         }
     }

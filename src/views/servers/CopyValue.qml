@@ -27,6 +27,8 @@ Row {
     Icon {
         objectName: "copyIcon"
         anchors.verticalCenter: parent.verticalCenter
+        // Nothing to copy until the device identity exists.
+        visible: row.value !== ""
         name: "copy"
         size: 16
         color: Qt.rgba(1, 1, 1, 0.6)
