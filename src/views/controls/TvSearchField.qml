@@ -23,9 +23,9 @@ Item {
         editor.forceActiveFocus()
     }
 
-    // Empties the box (the change is reported like typing).
-    function clear(): void {
-        editor.clear()
+    // Replaces the text (the change is reported like typing).
+    function setText(value: string): void {
+        editor.text = value
     }
 
     implicitWidth: 240
