@@ -1,4 +1,7 @@
 #include "app_provider.h"
+#include "fakes/fake_server.h"
+#include "fakes/fake_xtream.h"
+#include "fakes/media_factory.h"
 #include "common/wait.h"
 #include "focus_navigator.h"
 #include "fonts.h"
@@ -12,7 +15,11 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtQuickTest>
+
+#include <memory>
 
 // What the home scenes need beside the screen: the one state holder over the prepared
 // database, and ways to put history, favourites and TMDB rows into it.
@@ -80,7 +87,77 @@ public:
         QCoreApplication::sendEvent(w, &up);
     }
 
+    // A server on 127.0.0.1 that answers every path with a short clip made by ffmpeg, so the
+    // catalogue's streams really play; empty without ffmpeg.
+    QString mediaBase()
+    {
+        if (!m_server) {
+            m_mediaDir = std::make_unique<QTemporaryDir>();
+            MediaFactory::ClipOptions clip;
+            clip.width = 640;
+            clip.height = 360;
+            const QString path = MediaFactory::makeClip(m_mediaDir->path(), "clip.ts", 30, clip);
+            QFile file(path);
+            if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+                return {};
+            const QByteArray media = file.readAll();
+            m_server = std::make_unique<FakeServer>();
+            m_server->setFallback([media](const FakeRequest &) {
+                return FakeResponse::ok(media, "video/mp2t");
+            });
+        }
+        return m_server->base();
+    }
+
+    // A fake Xtream panel on the same server (its streams play the clip); answers the profile a
+    // user would add for it, or nothing without ffmpeg.
+    Q_INVOKABLE QVariant startProvider()
+    {
+        if (mediaBase().isEmpty())
+            return {};
+        if (!m_provider) {
+            m_provider = std::make_unique<FakeXtream>(*m_server);
+            m_provider->fillSample(60, 240, 40);
+        }
+        ServerProfile p;
+        p.id = QString::number(QDateTime::currentMSecsSinceEpoch());
+        p.name = QStringLiteral("Fake Provider");
+        p.type = QStringLiteral("xtream");
+        p.host = m_provider->host();
+        p.username = m_provider->username();
+        p.password = m_provider->password();
+        return QVariant::fromValue(p);
+    }
+
+    // Changes one setting the way the settings screen does (a changed copy handed back).
+    Q_INVOKABLE void setSetting(const QString &name, const QVariant &value)
+    {
+        AppProvider *p = AppProvider::instance();
+        AppSettings s = p->settings();
+        const QMetaObject &mo = AppSettings::staticMetaObject;
+        const int index = mo.indexOfProperty(name.toUtf8().constData());
+        if (index >= 0)
+            mo.property(index).writeOnGadget(&s, value);
+        test::wait(p->updateSettings(s));
+    }
+
+    Q_INVOKABLE QString env(const QString &name) const
+    {
+        return qEnvironmentVariable(name.toUtf8().constData());
+    }
+
+    // Writes a picture of the window to `path` (the walk's screenshots).
+    Q_INVOKABLE bool saveShot(QQuickItem *item, const QString &path)
+    {
+        QQuickWindow *w = item ? item->window() : nullptr;
+        return w && w->grabWindow().save(path);
+    }
+
 private:
+    std::unique_ptr<QTemporaryDir> m_mediaDir;
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<FakeXtream> m_provider;
+
     static QList<StreamListModel *> tmdbRows()
     {
         AppProvider *p = AppProvider::instance();
@@ -98,7 +175,7 @@ public slots:
         registerFonts();
         QQuickStyle::setStyle(QStringLiteral("Material"));
         FocusNavigator::install();
-        prepareDatabase();
+        prepareDatabase(m_helper.mediaBase());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -111,11 +188,13 @@ public slots:
 
 private:
     // The shared database of this run's data folder, filled before the holder first reads it.
-    static void prepareDatabase()
+    static void prepareDatabase(const QString &mediaBase)
     {
         DatabaseService *db = DatabaseService::shared();
         test::wait(db->clearAllStreams());
-        test::wait(db->saveStreams(homecat::catalogue(QStringLiteral("http://127.0.0.1:9"))));
+        // Without ffmpeg the entries point at a closed port; playback then fails quickly.
+        const QString base = mediaBase.isEmpty() ? QStringLiteral("http://127.0.0.1:9") : mediaBase;
+        test::wait(db->saveStreams(homecat::catalogue(base)));
         ServerProfile server;
         server.id = QStringLiteral("1700000000000");
         server.name = QStringLiteral("Home Test");

@@ -125,7 +125,8 @@ Item {
 
         interval: 16
         onTriggered: {
-            if (!field.activeFocus)
+            // Typing may have started again meanwhile: then the editor keeps the focus.
+            if (!field.editing && !field.activeFocus)
                 field.forceActiveFocus()
         }
     }

@@ -78,6 +78,8 @@ FocusBtn {
         color: AppTheme.darkTheme.text
         font.family: AppTheme.fontFamily
         font.pixelSize: 12
+        // The reading side of the layout, whatever script the title starts with.
+        horizontalAlignment: Text.AlignLeft
     }
 
     Row {

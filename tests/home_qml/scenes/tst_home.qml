@@ -85,14 +85,11 @@ TestCase {
         return findChild(app.contentItem, "stack").currentItem
     }
 
-    // A tab chosen with the keyboard, starting from the Home tab.
+    // Puts the screen on a tab (the tab keys themselves are test_tabs' subject).
     function switchTo(type) {
-        if (provider.currentType === type)
-            return
-        const tab = find("tab_" + type)
-        tab.forceActiveFocus()
-        keyClick(Qt.Key_Return)
-        // The screen follows once the holder has notified the new tab.
+        let done = false
+        provider.loadDataQml(type, false).then(() => done = true)
+        tryVerify(() => done, 10000)
         tryCompare(home(), "currentType", type, 5000)
         if (type !== "dashboard")
             tryVerify(() => provider.filteredStreams.count > 0, 5000)
