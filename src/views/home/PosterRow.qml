@@ -27,6 +27,9 @@ Column {
 
     Text {
         text: row.title
+        width: parent.width
+        // The reading side: right in Arabic, left otherwise.
+        horizontalAlignment: Text.AlignLeft
         color: AppTheme.darkTheme.text
         font.family: AppTheme.fontFamily
         font.pixelSize: 16

@@ -11,6 +11,9 @@ Column {
 
     Text {
         text: row.home.t("اقتراح ذكي ✨", "Smart Picks ✨")
+        width: parent.width
+        // The reading side: right in Arabic, left otherwise.
+        horizontalAlignment: Text.AlignLeft
         color: AppTheme.darkTheme.text
         font.family: AppTheme.fontFamily
         font.pixelSize: 16
