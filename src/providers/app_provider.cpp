@@ -288,11 +288,12 @@ QCoro::Task<> AppProvider::reloadFavorites()
 {
     auto reading = m_db->getFavorites();
     const StreamList favs = co_await reading;
-    m_favorites->replace(favs);
     QSet<QString> ids;
     for (const StreamModel &s : favs)
         ids.insert(s.id);
+    // The ids first: views re-read isFavorite while the list model reports its change.
     m_favoriteIds = ids;
+    m_favorites->replace(favs);
 }
 
 QCoro::Task<> AppProvider::toggleFavorite(StreamModel stream)

@@ -492,13 +492,11 @@ private:
     Q_PROPERTY(StreamListModel *continueWatching READ continueWatching CONSTANT)
     Q_PROPERTY(StreamListModel *favoritesOfType READ favoritesOfType CONSTANT)
     Q_PROPERTY(StreamListModel *historyOfType READ historyOfType CONSTANT)
-    Q_PROPERTY(QString portalUrl READ portalUrl CONSTANT)
 
 public:
     StreamListModel *continueWatching() const { return m_continueWatching.get(); }
     StreamListModel *favoritesOfType() const { return m_favoritesOfType.get(); }
     StreamListModel *historyOfType() const { return m_historyOfType.get(); }
-    QString portalUrl() const;
     // The continue-watching rule: started, below 95 %, the first 15 in history order.
     static StreamList continueWatchingOf(const StreamList &history);
     // Entries of `type` in their stored order.
@@ -510,10 +508,6 @@ public:
     Q_INVOKABLE QCoro::QmlTask smartPickQml(const QString &type);
     Q_INVOKABLE QCoro::QmlTask resolveTmdbToLocalQml(const StreamModel &entry);
     Q_INVOKABLE QCoro::QmlTask findSimilarLocalQml(const StreamModel &entry);
-    // Copies a text to the system clipboard.
-    Q_INVOKABLE void copyToClipboard(const QString &text) const;
-    // Opens an address in the system browser; only http and https addresses are opened.
-    Q_INVOKABLE bool openInBrowser(const QString &url) const;
 
 private:
     bool wireHomeLists();

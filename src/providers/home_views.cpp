@@ -1,10 +1,5 @@
 #include "app_provider.h"
-#include "api_security.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QGuiApplication>
-#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -72,11 +67,6 @@ double AppProvider::progressOf(const StreamModel &entry) const
     return getWatchProgress(entry.id);
 }
 
-QString AppProvider::portalUrl() const
-{
-    return ApiSecurity::current().portalUrl;
-}
-
 QCoro::QmlTask AppProvider::smartPickQml(const QString &type)
 {
     return [](QPointer<AppProvider> self, QString t) -> QCoro::Task<QVariant> {
@@ -102,20 +92,4 @@ QCoro::QmlTask AppProvider::findSimilarLocalQml(const StreamModel &entry)
         const StreamList similar = co_await finding;
         co_return QVariant(entries(similar));
     }(QPointer<AppProvider>(this), entry);
-}
-
-void AppProvider::copyToClipboard(const QString &text) const
-{
-    if (auto *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
-}
-
-bool AppProvider::openInBrowser(const QString &url) const
-{
-    // The address comes from the installation settings; anything but a web address (a local
-    // file, a program) is refused.
-    const QUrl u(url, QUrl::StrictMode);
-    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")))
-        return false;
-    return QDesktopServices::openUrl(u);
 }

@@ -1,7 +1,327 @@
 import QtQuick
+import QtQuick.Controls
 import Zavora
 
-PlaceholderScreen {
+// Main browsing screen. Wide layout at every size for now: top bar, then the category sidebar,
+// the main panel and, while a live channel plays on the Live tab, the preview panel.
+FocusScope {
+    id: home
+
     objectName: "homeScreen"
-    title: "Home"
+
+    // The state holder; tests hand in their own.
+    property var provider: typeof AppProvider !== "undefined" ? AppProvider : null
+
+    // Screen state.
+    property bool showFavorites: false
+    property bool showHistory: false
+    property string categoryQuery: ""
+    property bool exitDialogOpen: false
+    readonly property double openedAt: Date.now()
+    // Horizontal scroll position of each dashboard row, by the row's title.
+    property var rowScrollers: ({})
+    property int previewTapCount: 0
+
+    readonly property bool isArabic: !provider || !provider.settings
+                                     || provider.settings.language === "ar"
+    readonly property string currentType: provider ? provider.currentType : "dashboard"
+    readonly property var currentStream: provider ? provider.currentStream : undefined
+    readonly property bool liveChannelPlaying: currentType === "live" && !!currentStream
+                                               && currentStream.streamType === "live"
+    // Narrow and tall windows get the portrait layout once it exists; until then the wide one.
+    readonly property bool portrait: height > width && width < 900
+
+    readonly property alias topBar: topBar
+    readonly property alias sidebar: sidebar
+    readonly property alias mainPanel: mainPanel
+    readonly property alias livePanel: livePanel
+
+    // Sent when a movie or series page is opened (tests watch it).
+    signal titleOpened(var entry)
+
+    // The Arabic or the English form of a text, by the language setting.
+    function t(ar: string, en: string): string {
+        return isArabic ? ar : en
+    }
+
+    // Calls a holder operation by name; its QML entry point (`nameQml`) when it has one.
+    // Answers undefined when the holder does not offer it.
+    function call(name: string, ...args): var {
+        if (!provider)
+            return undefined
+        const qml = provider[name + "Qml"]
+        if (typeof qml === "function")
+            return qml.apply(provider, args)
+        const plain = provider[name]
+        if (typeof plain === "function")
+            return plain.apply(provider, args)
+        return undefined
+    }
+
+    // Switches the tab; answers the holder's task (or undefined).
+    function loadData(type: string): var {
+        return call("loadData", type, false)
+    }
+
+    function navigate(route: string): void {
+        const win = ApplicationWindow.window
+        if (win && typeof win.navigate === "function")
+            win.navigate(route)
+    }
+
+    function chooseCategory(name: string): void {
+        showFavorites = false
+        showHistory = false
+        call("filterByCategory", name)
+    }
+
+    // Starts playback without waiting for it.
+    function startStream(entry): void {
+        call("playStream", entry)
+    }
+
+    function openPlayer(): void {
+        const win = ApplicationWindow.window
+        if (win && typeof win.openPlayer === "function")
+            win.openPlayer()
+    }
+
+    function playAndOpen(entry): void {
+        startStream(entry)
+        openPlayer()
+    }
+
+    function openTitle(entry): void {
+        titleOpened(entry)
+        const win = ApplicationWindow.window
+        if (win && typeof win.push === "function")
+            win.push(titlePage, { entry: entry, home: home })
+    }
+
+    // A tap on a grid tile or a list row.
+    function openEntry(entry): void {
+        if (entry.isSeries || entry.streamType === "movie")
+            openTitle(entry)
+        else
+            playAndOpen(entry)
+    }
+
+    // A tap on a stream row: live channels preview first and open the player on the second tap.
+    function selectRow(entry): void {
+        if (entry.isSeries)
+            openTitle(entry)
+        else if (entry.streamType !== "live")
+            playAndOpen(entry)
+        else if (currentStream && currentStream.id === entry.id)
+            openPlayer()
+        else
+            startStream(entry)
+    }
+
+    function isFavorite(id: string): bool {
+        return !!provider && provider.favorites.count >= 0 && provider.isFavorite(id)
+    }
+
+    function toggleFavorite(entry): void {
+        call("toggleFavorite", entry)
+    }
+
+    function showMessage(text: string): void {
+        toast.show(text)
+    }
+
+    // Back asks before leaving; a second request while the dialog is up opens nothing.
+    function requestExit(): void {
+        if (exitDialogOpen)
+            return
+        exitDialogOpen = true
+        exitDialog.open()
+    }
+
+    // Answers a smart-pick button after the pick (a spinner covers the wait).
+    function smartPick(type: string): void {
+        const task = call("smartPick", type)
+        if (!task)
+            return
+        spinner.open()
+        task.then(entry => {
+            if (!home)
+                return
+            spinner.close()
+            if (!entry) {
+                showMessage(t("لا يوجد محتوى متاح بعد", "No content available yet"))
+            } else if (type === "live") {
+                loadData("live")
+                startStream(entry)
+            } else {
+                openTitle(entry)
+            }
+        })
+    }
+
+    // A poster of a TMDB row: the local entry behind it, or a choice among similar titles.
+    function posterTap(entry): void {
+        const withLocal = local => {
+            if (local.isSeries)
+                openTitle(local)
+            else
+                playAndOpen(local)
+        }
+        if (!entry.id.startsWith("tmdb_")) {
+            withLocal(entry)
+            return
+        }
+        spinner.open()
+        call("resolveTmdbToLocal", entry).then(local => {
+            if (!home)
+                return
+            spinner.close()
+            if (local) {
+                withLocal(local)
+                return
+            }
+            call("findSimilarLocal", entry).then(similar => {
+                if (!home)
+                    return
+                if (!similar || similar.length === 0) {
+                    showMessage(t("هذا المحتوى غير متوفر في قائمتك", "Not available in your library"))
+                    return
+                }
+                similarSheet.offer(entry, similar, withLocal)
+            })
+        })
+    }
+
+    // "Search full library": that tab, with the title as the search.
+    function searchLibrary(entry): void {
+        mainPanel.searchFor(entry.name, loadData(entry.streamType))
+    }
+
+    // A tap on the preview: the second within 1.5 seconds opens the player.
+    function previewTap(): void {
+        previewTapCount += 1
+        previewTapTimer.stop()
+        if (previewTapCount >= 2) {
+            previewTapCount = 0
+            openPlayer()
+            return
+        }
+        previewTapTimer.start()
+    }
+
+    // Up and Down stay in their column: a move that lands more than 200 pixels to the side
+    // does not happen. Out of a text editor they always move (that ends the typing).
+    function moveVertically(key: int): bool {
+        const from = Window.activeFocusItem
+        if (!from)
+            return false
+        if ("cursorPosition" in from) {
+            FocusNavigator.move(from, key)
+            return true
+        }
+        const to = FocusNavigator.candidate(from, key)
+        if (to && Math.abs(to.mapToItem(null, 0, 0).x - from.mapToItem(null, 0, 0).x) <= 200)
+            to.forceActiveFocus()
+        return true
+    }
+
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            event.accepted = moveVertically(event.key)
+        } else if (RemoteKeys.isBack(event.key)) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                requestExit()
+        }
+    }
+
+    Component.onCompleted: Qt.callLater(() => topBar.homeTab.forceActiveFocus())
+
+    ScreenBackground {
+        anchors.fill: parent
+    }
+
+    TopBar {
+        id: topBar
+
+        home: home
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 48
+    }
+
+    Item {
+        anchors.top: topBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        CategorySidebar {
+            id: sidebar
+
+            home: home
+            visible: home.currentType !== "dashboard"
+            width: visible ? 200 : 0
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+        }
+
+        MainPanel {
+            id: mainPanel
+
+            home: home
+            anchors.left: sidebar.right
+            anchors.right: livePanel.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+        }
+
+        LivePanel {
+            id: livePanel
+
+            home: home
+            visible: home.liveChannelPlaying
+            width: visible ? 300 : 0
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+        }
+    }
+
+    Timer {
+        id: previewTapTimer
+
+        interval: 1500
+        onTriggered: home.previewTapCount = 0
+    }
+
+    ExitDialog {
+        id: exitDialog
+
+        home: home
+        onClosed: home.exitDialogOpen = false
+        onAccepted: Qt.quit()
+    }
+
+    BusyDialog {
+        id: spinner
+    }
+
+    Toast {
+        id: toast
+    }
+
+    SimilarSheet {
+        id: similarSheet
+
+        home: home
+    }
+
+    Component {
+        id: titlePage
+
+        TitlePage {}
+    }
 }

@@ -43,7 +43,9 @@ FocusScope {
     Component {
         id: homeScreen
 
-        HomeScreen {}
+        HomeScreen {
+            provider: initialCheck.provider
+        }
     }
 
     Component {

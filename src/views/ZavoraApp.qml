@@ -48,6 +48,11 @@ ApplicationWindow {
         return stack.push(playerRoute)
     }
 
+    // Pushes a page that has no route name, made from `component` with `properties`.
+    function push(component: Component, properties: var): var {
+        return stack.push(component, properties)
+    }
+
     // Leaves the current pushed route; the start screen itself is never popped.
     function back(): bool {
         if (stack.depth <= 1)

@@ -23,9 +23,9 @@ Item {
         editor.forceActiveFocus()
     }
 
-    // Empties the box (the change is reported like typing).
-    function clear(): void {
-        editor.clear()
+    // Replaces the text (the change is reported like typing).
+    function setText(value: string): void {
+        editor.text = value
     }
 
     implicitWidth: 240
@@ -125,7 +125,8 @@ Item {
 
         interval: 16
         onTriggered: {
-            if (!field.activeFocus)
+            // Typing may have started again meanwhile: then the editor keeps the focus.
+            if (!field.editing && !field.activeFocus)
                 field.forceActiveFocus()
         }
     }

@@ -1,0 +1,113 @@
+import QtQuick
+import Zavora
+
+// A catalogue tile: picture, progress when started, name, category and the favourite heart.
+FocusBtn {
+    id: tile
+
+    required property var home
+    property var entry
+    readonly property real watched: home.provider && entry
+                                   ? (home.provider.history.count, home.provider.progressOf(entry)) : 0
+    // Reading the count makes the heart follow every change of the favourites.
+    readonly property bool favorite: !!entry && !!home.provider && home.provider.favorites.count >= 0
+                                     && home.provider.isFavorite(entry.id)
+
+    longPressEnabled: true
+    onTap: home.openEntry(entry)
+    onLongPress: home.toggleFavorite(entry)
+
+    Rectangle {
+        id: picture
+
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: progress.top
+        radius: 8
+        color: "#1B2A1B"
+        clip: true
+
+        Text {
+            anchors.centerIn: parent
+            visible: image.status !== Image.Ready
+            text: "\uD83C\uDFAC"
+            color: Qt.rgba(1, 1, 1, 0.5)
+            font.pixelSize: 28
+        }
+
+        Image {
+            id: image
+
+            anchors.fill: parent
+            source: tile.entry ? tile.entry.iconUrl : ""
+            sourceSize.width: 300
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            visible: status === Image.Ready
+        }
+    }
+
+    Rectangle {
+        id: progress
+
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: name.top
+        anchors.bottomMargin: 3
+        visible: tile.watched > 0.01
+        height: visible ? 3 : 0
+        color: Qt.rgba(1, 1, 1, 0.2)
+
+        Rectangle {
+            width: parent.width * tile.watched
+            height: parent.height
+            color: "#E74C3C"
+        }
+    }
+
+    Text {
+        id: name
+
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: category.top
+        text: tile.entry ? tile.entry.name : ""
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        color: AppTheme.darkTheme.text
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 12
+        // The reading side of the layout, whatever script the title starts with.
+        horizontalAlignment: Text.AlignLeft
+    }
+
+    Row {
+        id: category
+
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 16
+        spacing: 4
+
+        Text {
+            width: Math.min(implicitWidth, category.width - (heart.visible ? 16 : 0))
+            text: tile.entry ? tile.entry.categoryName : ""
+            elide: Text.ElideRight
+            color: "#999999"
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 10
+        }
+
+        Text {
+            id: heart
+
+            objectName: "favoriteHeart"
+            visible: tile.favorite
+            text: "\u2665"
+            color: "#E74C3C"
+            font.pixelSize: 11
+        }
+    }
+}

@@ -1,0 +1,219 @@
+import QtQuick
+import QtQuick.Controls
+import Zavora
+
+// The main panel: the dashboard, or a header (title, count, search) over the category content,
+// the live list, or the favourites or history of the current type.
+Item {
+    id: panel
+
+    required property var home
+    readonly property var provider: home.provider
+    readonly property string type: home.currentType
+    readonly property string category: provider ? provider.selectedCategory : ""
+    readonly property string layoutMode: provider && provider.settings
+                                         ? provider.settings.layoutMode : "grid"
+    readonly property string mode: !provider ? "" : provider.isLoading ? "loading"
+                                 : type === "dashboard"
+                                   ? (provider.dashboardLive.count === 0
+                                      && provider.dashboardMovies.count === 0
+                                      && provider.hasActiveServer ? "dashboardWaiting" : "dashboard")
+                                 : home.showHistory ? "history"
+                                 : home.showFavorites ? "favorites"
+                                 : type === "live" ? "live"
+                                 : layoutMode === "list" ? "list" : "grid"
+    readonly property alias searchField: searchField
+    readonly property Item body: bodyLoader.item
+
+    // Puts a text into the search box and searches it, once the tab being loaded is in place
+    // (a search that finished first would be replaced by the tab's own list).
+    function searchFor(text: string, loading): void {
+        const run = () => {
+            quiet = true
+            searchField.setText(text)
+            quiet = false
+            panel.home.call("search", text)
+        }
+        if (loading && typeof loading.then === "function")
+            loading.then(run)
+        else
+            run()
+    }
+
+    property bool quiet: false
+
+    // A new tab starts with an empty search.
+    onTypeChanged: {
+        quiet = true
+        searchField.setText("")
+        quiet = false
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: panel.mode === "loading" || panel.mode === "dashboardWaiting"
+        running: visible
+    }
+
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.verticalCenter
+        anchors.topMargin: 40
+        visible: panel.mode === "dashboardWaiting"
+        text: "جاري تحميل المحتوى..."
+        color: AppTheme.darkTheme.text
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 15
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: panel.mode === "dashboard"
+        visible: active
+        sourceComponent: Dashboard {
+            home: panel.home
+        }
+    }
+
+    Item {
+        id: header
+
+        visible: panel.mode !== "" && panel.mode !== "loading" && panel.type !== "dashboard"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 8
+        height: visible ? 40 : 0
+
+        Row {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: panel.home.showFavorites || panel.home.showHistory
+                text: panel.home.showHistory ? "\u231A" : "\u2665"
+                color: panel.home.showHistory ? AppTheme.darkTheme.accentGreen : "#E74C3C"
+                font.pixelSize: 18
+            }
+
+            Text {
+                objectName: "panelTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                text: panel.home.showHistory ? panel.home.t("السجل", "History")
+                    : panel.home.showFavorites ? panel.home.t("المفضلة", "Favorites")
+                    : panel.category
+                color: AppTheme.darkTheme.text
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 18
+                font.weight: Font.Bold
+            }
+
+            Text {
+                objectName: "panelCount"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "(" + (!panel.provider ? 0
+                             : panel.home.showHistory ? panel.provider.historyOfType.count
+                             : panel.home.showFavorites ? panel.provider.favoritesOfType.count
+                             : panel.provider.filteredStreams.count) + ")"
+                color: "#AAAAAA"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 14
+            }
+        }
+
+        TvSearchField {
+            id: searchField
+
+            objectName: "streamSearch"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 240
+            height: 32
+            hint: panel.home.t("بحث...", "Search...")
+            onChanged: text => {
+                if (!panel.quiet)
+                    panel.home.call("search", text)
+            }
+        }
+    }
+
+    Loader {
+        id: bodyLoader
+
+        objectName: "panelBody"
+        anchors.top: header.bottom
+        anchors.topMargin: 8
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        sourceComponent: {
+            switch (panel.mode) {
+            case "history": return historyView
+            case "favorites": return favoritesView
+            case "live": return liveList
+            case "list": return streamList
+            case "grid": return contentGrid
+            default: return null
+            }
+        }
+    }
+
+    Component {
+        id: historyView
+
+        SavedEntriesView {
+            home: panel.home
+            model: panel.provider.historyOfType
+            emptyText: "لا يوجد محتوى في السجل"
+            emptyGlyph: "\u231A"
+        }
+    }
+
+    Component {
+        id: favoritesView
+
+        SavedEntriesView {
+            home: panel.home
+            model: panel.provider.favoritesOfType
+            emptyText: "لا يوجد محتوى في المفضلة"
+            emptyGlyph: "\u2665"
+        }
+    }
+
+    Component {
+        id: liveList
+
+        StreamListView {
+            home: panel.home
+            model: panel.provider.filteredStreams
+            listKey: "live_" + panel.category
+        }
+    }
+
+    Component {
+        id: streamList
+
+        StreamListView {
+            home: panel.home
+            model: panel.provider.filteredStreams
+            listKey: panel.type + "_" + panel.category + "_list"
+        }
+    }
+
+    Component {
+        id: contentGrid
+
+        ContentGrid {
+            home: panel.home
+            model: panel.provider.filteredStreams
+            columns: 6
+            spacing: 6
+            aspect: 0.55
+            gridKey: panel.type + "_" + panel.category
+        }
+    }
+}

@@ -1,0 +1,141 @@
+import QtQuick
+import Zavora
+
+// One row of a stream list: number, thumbnail, name (the focus button), quality and heart.
+Item {
+    id: row
+
+    required property var home
+    property var entry
+    property int number: 1
+    readonly property bool current: !!home.currentStream && !!entry
+                                    && home.currentStream.id === entry.id
+    // Reading the count makes the heart follow every change of the favourites.
+    readonly property bool favorite: !!entry && !!home.provider && home.provider.favorites.count >= 0
+                                     && home.provider.isFavorite(entry.id)
+    readonly property string quality: home.provider && entry ? home.provider.qualityOf(entry.name) : ""
+    readonly property alias nameButton: nameButton
+
+    height: 52
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: row.current ? Qt.rgba(0.18, 0.8, 0.443, 0.14) : "transparent"
+    }
+
+    Text {
+        id: numberText
+
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        width: 40
+        text: row.number
+        horizontalAlignment: Text.AlignHCenter
+        color: row.current ? AppTheme.darkTheme.accentGreen : "#888888"
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 12
+    }
+
+    Rectangle {
+        id: thumb
+
+        anchors.left: numberText.right
+        anchors.verticalCenter: parent.verticalCenter
+        width: 40
+        height: 40
+        radius: 6
+        color: "#1B2A1B"
+        clip: true
+
+        Text {
+            anchors.centerIn: parent
+            visible: image.status !== Image.Ready
+            text: "\uD83D\uDCFA"
+            color: Qt.rgba(1, 1, 1, 0.5)
+            font.pixelSize: 18
+        }
+
+        Image {
+            id: image
+
+            anchors.fill: parent
+            source: row.entry ? row.entry.iconUrl : ""
+            sourceSize.width: 80
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            visible: status === Image.Ready
+        }
+    }
+
+    FocusBtn {
+        id: nameButton
+
+        objectName: "rowName"
+        anchors.left: thumb.right
+        anchors.leftMargin: 10
+        anchors.right: qualityBadge.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        height: 40
+        longPressEnabled: true
+        onTap: row.home.selectRow(row.entry)
+        onLongPress: row.home.toggleFavorite(row.entry)
+
+        Text {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            verticalAlignment: Text.AlignVCenter
+            text: row.entry ? row.entry.name : ""
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: row.current ? AppTheme.darkTheme.accentGreen : AppTheme.darkTheme.text
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 14
+            horizontalAlignment: Text.AlignLeft
+        }
+    }
+
+    Rectangle {
+        id: qualityBadge
+
+        anchors.right: heartButton.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        visible: row.quality !== ""
+        width: visible ? qualityText.implicitWidth + 10 : 0
+        height: 18
+        radius: 4
+        color: AppTheme.darkTheme.accentGreen
+
+        Text {
+            id: qualityText
+
+            anchors.centerIn: parent
+            text: row.quality
+            color: "black"
+            font.pixelSize: 10
+            font.weight: Font.Bold
+        }
+    }
+
+    FocusBtn {
+        id: heartButton
+
+        objectName: "heartButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        width: 36
+        height: 36
+        onTap: row.home.toggleFavorite(row.entry)
+
+        Text {
+            anchors.centerIn: parent
+            text: row.favorite ? "\u2665" : "\u2661"
+            color: row.favorite ? "#E74C3C" : "#AAAAAA"
+            font.pixelSize: 18
+        }
+    }
+}

@@ -1,0 +1,215 @@
+#include "app_provider.h"
+#include "fakes/fake_server.h"
+#include "fakes/fake_xtream.h"
+#include "fakes/media_factory.h"
+#include "common/wait.h"
+#include "focus_navigator.h"
+#include "fonts.h"
+#include "home_catalogue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+#include <memory>
+
+// What the home scenes need beside the screen: the one state holder over the prepared
+// database, and ways to put history, favourites and TMDB rows into it.
+class HomeTest : public QObject {
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE QObject *provider() const { return AppProvider::instance(); }
+
+    // Back to a fresh start: nothing watched, no favourites, no TMDB rows, nothing playing.
+    Q_INVOKABLE void reset()
+    {
+        AppProvider *p = AppProvider::instance();
+        DatabaseService *db = p->databaseService();
+        test::wait(p->stopPlayback());
+        test::wait(db->clearHistory());
+        for (const StreamModel &f : test::wait(db->getFavorites()))
+            test::wait(db->removeFavorite(f.id));
+        reloadDashboard();
+        for (StreamListModel *row : tmdbRows())
+            row->clear();
+    }
+
+    Q_INVOKABLE void addHistory(const QString &id, qint64 position, qint64 duration)
+    {
+        test::wait(AppProvider::instance()->databaseService()->updateWatchProgress(id, position,
+                                                                                   duration));
+    }
+
+    Q_INVOKABLE void reloadDashboard() { test::wait(AppProvider::instance()->_loadDashboard()); }
+
+    // Fills one TMDB row ("trendingMovies", "netflixLatest", ...) with TMDB items.
+    Q_INVOKABLE void setTmdbRow(const QString &row, const QVariantList &items)
+    {
+        AppProvider *p = AppProvider::instance();
+        StreamList rows;
+        for (const QVariant &v : items) {
+            const QVariantMap m = v.toMap();
+            StreamModel s;
+            s.id = QStringLiteral("tmdb_") + m.value(QStringLiteral("id")).toString();
+            s.name = m.value(QStringLiteral("name")).toString();
+            s.streamType = m.value(QStringLiteral("type")).toString();
+            s.categoryName = QStringLiteral("TMDB");
+            s.isSeries = s.streamType == QLatin1String("series");
+            rows.append(s);
+        }
+        auto *model = p->property(row.toUtf8().constData()).value<StreamListModel *>();
+        if (model)
+            model->replace(rows);
+    }
+
+    // Holds a key down long enough to auto-repeat (QtTest cannot mark a repeat).
+    Q_INVOKABLE void holdKey(QQuickItem *item, int key, int repeats)
+    {
+        QQuickWindow *w = item ? item->window() : nullptr;
+        if (!w)
+            return;
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &down);
+        for (int i = 0; i < repeats; ++i) {
+            QKeyEvent rep(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+            QCoreApplication::sendEvent(w, &rep);
+        }
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &up);
+    }
+
+    // A server on 127.0.0.1 that answers every path with a short clip made by ffmpeg, so the
+    // catalogue's streams really play; empty without ffmpeg.
+    QString mediaBase()
+    {
+        if (!m_server) {
+            m_mediaDir = std::make_unique<QTemporaryDir>();
+            MediaFactory::ClipOptions clip;
+            clip.width = 640;
+            clip.height = 360;
+            const QString path = MediaFactory::makeClip(m_mediaDir->path(), "clip.ts", 30, clip);
+            QFile file(path);
+            if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+                return {};
+            const QByteArray media = file.readAll();
+            m_server = std::make_unique<FakeServer>();
+            m_server->setFallback([media](const FakeRequest &) {
+                return FakeResponse::ok(media, "video/mp2t");
+            });
+        }
+        return m_server->base();
+    }
+
+    // A fake Xtream panel on the same server (its streams play the clip); answers the profile a
+    // user would add for it, or nothing without ffmpeg.
+    Q_INVOKABLE QVariant startProvider()
+    {
+        if (mediaBase().isEmpty())
+            return {};
+        if (!m_provider) {
+            m_provider = std::make_unique<FakeXtream>(*m_server);
+            m_provider->fillSample(60, 240, 40);
+        }
+        ServerProfile p;
+        p.id = QString::number(QDateTime::currentMSecsSinceEpoch());
+        p.name = QStringLiteral("Fake Provider");
+        p.type = QStringLiteral("xtream");
+        p.host = m_provider->host();
+        p.username = m_provider->username();
+        p.password = m_provider->password();
+        return QVariant::fromValue(p);
+    }
+
+    // Changes one setting the way the settings screen does (a changed copy handed back).
+    Q_INVOKABLE void setSetting(const QString &name, const QVariant &value)
+    {
+        AppProvider *p = AppProvider::instance();
+        AppSettings s = p->settings();
+        const QMetaObject &mo = AppSettings::staticMetaObject;
+        const int index = mo.indexOfProperty(name.toUtf8().constData());
+        if (index >= 0)
+            mo.property(index).writeOnGadget(&s, value);
+        test::wait(p->updateSettings(s));
+    }
+
+    Q_INVOKABLE QString env(const QString &name) const
+    {
+        return qEnvironmentVariable(name.toUtf8().constData());
+    }
+
+    // Writes a picture of the window to `path` (the walk's screenshots).
+    Q_INVOKABLE bool saveShot(QQuickItem *item, const QString &path)
+    {
+        QQuickWindow *w = item ? item->window() : nullptr;
+        return w && w->grabWindow().save(path);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_mediaDir;
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<FakeXtream> m_provider;
+
+    static QList<StreamListModel *> tmdbRows()
+    {
+        AppProvider *p = AppProvider::instance();
+        return {p->trendingMovies(), p->trendingSeries(),    p->netflixLatest(),
+                p->disneyLatest(),   p->amazonPrimeLatest(), p->shahidLatest()};
+    }
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        registerFonts();
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        FocusNavigator::install();
+        prepareDatabase(m_helper.mediaBase());
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        qmlRegisterSingletonInstance("ZavoraHomeTest", 1, 0, "HomeTest", &m_helper);
+    }
+
+    void cleanupTestCase() { AppProvider::destroyInstance(); }
+
+private:
+    // The shared database of this run's data folder, filled before the holder first reads it.
+    static void prepareDatabase(const QString &mediaBase)
+    {
+        DatabaseService *db = DatabaseService::shared();
+        test::wait(db->clearAllStreams());
+        // Without ffmpeg the entries point at a closed port; playback then fails quickly.
+        const QString base = mediaBase.isEmpty() ? QStringLiteral("http://127.0.0.1:9") : mediaBase;
+        test::wait(db->saveStreams(homecat::catalogue(base)));
+        ServerProfile server;
+        server.id = QStringLiteral("1700000000000");
+        server.name = QStringLiteral("Home Test");
+        server.type = QStringLiteral("m3u");
+        server.url = QStringLiteral("http://127.0.0.1:9/list.m3u");
+        server.isActive = true;
+        test::wait(db->saveServer(server));
+        AppSettings settings;
+        settings.language = QStringLiteral("en");
+        test::wait(db->saveSettings(settings));
+    }
+
+    HomeTest m_helper;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(home_qml, Setup)
+
+#include "main.moc"

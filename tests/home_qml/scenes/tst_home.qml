@@ -1,0 +1,436 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Zavora
+import ZavoraHomeTest
+
+// The home screen on the real state holder, driven by keys as a remote would.
+TestCase {
+    id: testCase
+
+    name: "HomeScreen"
+    when: windowShown
+
+    property var app: null
+    readonly property var provider: HomeTest.provider()
+
+    Component {
+        id: appComponent
+
+        ZavoraApp {}
+    }
+
+    function initTestCase() {
+        app = appComponent.createObject(null, { provider: provider })
+        app.requestActivate()
+        tryVerify(() => home() !== null, 10000)
+        tryVerify(() => provider.isReady, 10000)
+    }
+
+    function cleanupTestCase() {
+        app.destroy()
+    }
+
+    function init() {
+        for (const name of ["exitDialog", "similarSheet", "busyDialog", "toast"]) {
+            const popup = findChild(home(), name)
+            if (popup)
+                popup.close()
+        }
+        HomeTest.reset()
+        const stack = findChild(app.contentItem, "stack")
+        while (stack.depth > 1)
+            stack.pop(null, StackView.Immediate)
+        home().showFavorites = false
+        home().showHistory = false
+        home().sidebar.searchField.setText("")
+        switchTo("dashboard")
+        home().topBar.homeTab.forceActiveFocus()
+        waitForRendering(app.contentItem)
+    }
+
+    function home() {
+        return findChild(app.contentItem, "homeScreen")
+    }
+
+    function focused() {
+        return app.activeFocusItem
+    }
+
+    function find(name) {
+        return findChild(app.contentItem, name)
+    }
+
+    // A shown item of that name: views keep unused delegates around for reuse, hidden.
+    function findIn(item, name) {
+        if (!item)
+            return null
+        const kids = item.children
+        for (let i = 0; i < kids.length; ++i) {
+            const k = kids[i]
+            if (!k.visible)
+                continue
+            if (k.objectName === name)
+                return k
+            const inner = findIn(k, name)
+            if (inner)
+                return inner
+        }
+        if (item.contentItem && item.contentItem !== item && item.contentItem.parent === item)
+            return null
+        return null
+    }
+
+    function stackTop() {
+        return findChild(app.contentItem, "stack").currentItem
+    }
+
+    // Puts the screen on a tab (the tab keys themselves are test_tabs' subject).
+    function switchTo(type) {
+        let done = false
+        provider.loadDataQml(type, false).then(() => done = true)
+        tryVerify(() => done, 10000)
+        tryCompare(home(), "currentType", type, 5000)
+        if (type !== "dashboard")
+            tryVerify(() => provider.filteredStreams.count > 0, 5000)
+        waitForRendering(app.contentItem)
+    }
+
+    function press(key, times) {
+        for (let i = 0; i < (times === undefined ? 1 : times); ++i)
+            keyClick(key)
+    }
+
+    function tabKeys_data() {
+        return [
+            { tag: "live", rights: 1, type: "live", sidebar: true },
+            { tag: "movie", rights: 2, type: "movie", sidebar: true },
+            { tag: "series", rights: 3, type: "series", sidebar: true },
+        ]
+    }
+
+    function test_tabs_data() {
+        return tabKeys_data()
+    }
+
+    function test_tabs(data) {
+        verify(find("tab_dashboard").activeFocus)
+        verify(!home().sidebar.visible)
+        press(Qt.Key_Right, data.rights)
+        verify(find("tab_" + data.type).activeFocus, focused())
+        keyClick(Qt.Key_Return)
+        tryCompare(home(), "currentType", data.type, 5000)
+        compare(home().sidebar.visible, data.sidebar)
+        tryVerify(() => provider.filteredStreams.count > 0, 5000)
+        // And back home with the keyboard.
+        press(Qt.Key_Left, data.rights)
+        keyClick(Qt.Key_Return)
+        tryCompare(home(), "currentType", "dashboard", 5000)
+        verify(!home().sidebar.visible)
+    }
+
+    function test_sidebarFilterHidesFixedRows() {
+        switchTo("live")
+        const sidebar = home().sidebar
+        verify(find("favoritesRow").visible)
+        verify(find("historyRow").visible)
+        sidebar.searchField.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_S)
+        keyClick(Qt.Key_P)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => sidebar.searchField.activeFocus)
+        compare(home().categoryQuery, "sp")
+        verify(!find("favoritesRow").visible)
+        verify(!find("historyRow").visible)
+        const shown = []
+        for (let i = 0; i < provider.categories.count; ++i) {
+            const row = findIn(sidebar.list, "category_" + i)
+            if (row && row.visible)
+                shown.push(row.label)
+        }
+        compare(shown, ["Sports"])
+        // Emptying the filter brings everything back.
+        keyClick(Qt.Key_Return)
+        tryVerify(() => sidebar.searchField.editor.activeFocus)
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => find("favoritesRow").visible)
+    }
+
+    function test_upDownStayInColumn() {
+        switchTo("movie")
+        const sidebar = home().sidebar
+        // Down from the last category row finds only the grid beside it: the focus stays.
+        const last = findIn(sidebar.list, "category_" + (provider.categories.count - 1))
+        last.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        verify(last.activeFocus)
+        keyClick(Qt.Key_Up)
+        verify(findIn(sidebar.list, "category_" + (provider.categories.count - 2)).activeFocus)
+        // Down in the grid goes one row down, in the same column.
+        const grid = home().mainPanel.body
+        tryVerify(() => findIn(grid, "tile_1") !== null)
+        const tile = findIn(grid, "tile_1")
+        tile.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        verify(findIn(grid, "tile_7").activeFocus)
+        keyClick(Qt.Key_Up)
+        verify(tile.activeFocus)
+    }
+
+    function test_headerSearchByKeys() {
+        switchTo("movie")
+        const field = home().mainPanel.searchField
+        field.forceActiveFocus()
+        // Passing over the idle box types nothing.
+        keyClick(Qt.Key_M)
+        compare(field.text, "")
+        keyClick(Qt.Key_Return)
+        for (const k of [Qt.Key_M, Qt.Key_A, Qt.Key_T, Qt.Key_R])
+            keyClick(k)
+        tryCompare(provider.filteredStreams, "count", 1, 5000)
+        compare(provider.filteredStreams.get(0).name, "The Matrix")
+        compare(find("panelCount").text, "(1)")
+        // Down ends the typing and leaves the user on the box; the next Down leaves the box.
+        keyClick(Qt.Key_Down)
+        tryVerify(() => field.activeFocus)
+        verify(!field.editing)
+        keyClick(Qt.Key_Down)
+        tryVerify(() => !field.activeFocus && focused() !== null)
+    }
+
+    function test_liveRowPreviewsThenOpensPlayer() {
+        switchTo("live")
+        const list = home().mainPanel.body
+        tryVerify(() => findIn(list, "row_0") !== null)
+        const name = findIn(findIn(list, "row_0"), "rowName")
+        const entry = provider.filteredStreams.get(0)
+        name.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(() => provider.currentStream && provider.currentStream.id === entry.id, 5000)
+        tryVerify(() => home().livePanel.visible)
+        compare(find("previewName").text, entry.name)
+        compare(stackTop().objectName, "initialCheck")
+        keyClick(Qt.Key_Return)
+        tryVerify(() => stackTop().objectName === "playerScreen")
+    }
+
+    function test_previewDoubleTap_data() {
+        return [
+            { tag: "one tap", taps: 1, player: false },
+            { tag: "two taps", taps: 2, player: true },
+        ]
+    }
+
+    function test_previewDoubleTap(data) {
+        switchTo("live")
+        const list = home().mainPanel.body
+        tryVerify(() => findIn(list, "row_1") !== null)
+        findIn(findIn(list, "row_1"), "rowName").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(() => home().livePanel.visible, 5000)
+        const preview = home().livePanel.preview
+        for (let i = 0; i < data.taps; ++i)
+            mouseClick(preview)
+        if (data.player) {
+            tryVerify(() => stackTop().objectName === "playerScreen")
+        } else {
+            compare(home().previewTapCount, 1)
+            // The window closes after 1.5 seconds without opening anything.
+            tryCompare(home(), "previewTapCount", 0, 3000)
+            compare(stackTop().objectName, "initialCheck")
+        }
+    }
+
+    function test_exitDialogOpensOnce() {
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => home().exitDialogOpen)
+        const popup = findExitDialog()
+        tryCompare(popup, "opened", true)
+        verify(findChild(popup.contentItem, "exitYes").activeFocus)
+        // A second request while it is up opens nothing more.
+        const shown = visiblePopups()
+        home().requestExit()
+        compare(visiblePopups(), shown)
+        verify(popup.opened)
+        // Back answers no and closes it.
+        keyClick(Qt.Key_Escape)
+        tryCompare(popup, "visible", false)
+        verify(!home().exitDialogOpen)
+        // And the next Back asks again.
+        keyClick(Qt.Key_Escape)
+        tryCompare(popup, "opened", true)
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Left)
+        findChild(popup.contentItem, "exitNo").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryCompare(popup, "visible", false)
+    }
+
+    function findExitDialog() {
+        return popupNamed("exitDialog")
+    }
+
+    // The home screen's dialogs, sheets and messages are its own children.
+    function popupNamed(name) {
+        return findChild(home(), name)
+    }
+
+    function visiblePopups() {
+        const items = app.Overlay.overlay.children
+        let n = 0
+        for (let i = 0; i < items.length; ++i)
+            n += items[i].visible ? 1 : 0
+        return n
+    }
+
+    function test_continueWatchingRules() {
+        HomeTest.addHistory("movie_Action_1", 50, 100)   // half way: shown
+        HomeTest.addHistory("movie_Action_2", 96, 100)   // 96 %: finished
+        HomeTest.addHistory("movie_Action_3", 30, 0)     // no duration: left out
+        HomeTest.addHistory("movie_Action_4", 0, 100)    // not started: left out
+        HomeTest.reloadDashboard()
+        const row = find("row_continue")
+        tryVerify(() => row.visible)
+        compare(provider.continueWatching.count, 1)
+        compare(provider.continueWatching.get(0).id, "movie_Action_1")
+    }
+
+    function test_continueWatchingKeepsFifteen() {
+        for (let i = 1; i <= 20; ++i)
+            HomeTest.addHistory("movie_Drama_" + i, 10, 100)
+        HomeTest.reloadDashboard()
+        compare(provider.continueWatching.count, 15)
+    }
+
+    function test_emptyRowsLeftOut() {
+        verify(!find("row_continue").visible)
+        for (const key of ["trending", "trendingSeries", "netflix", "disney", "amazon", "shahid"])
+            verify(!find("row_" + key).visible, key)
+        HomeTest.setTmdbRow("netflixLatest", [{ id: 9, name: "Dark", type: "series" }])
+        tryVerify(() => find("row_netflix").visible)
+        verify(!find("row_trending").visible)
+    }
+
+    function posterOf(rowName, index) {
+        const strip = findChild(find(rowName), "strip")
+        tryVerify(() => strip.itemAtIndex(index) !== null)
+        return strip.itemAtIndex(index)
+    }
+
+    function test_tmdbPosterResolvedLocallyPlays() {
+        HomeTest.setTmdbRow("trendingMovies", [{ id: 603, name: "The Matrix (1999)", type: "movie" }])
+        const poster = posterOf("row_trending", 0)
+        poster.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(() => stackTop().objectName === "playerScreen", 5000)
+        tryVerify(() => provider.currentStream && provider.currentStream.id === "matrix", 5000)
+        verify(!popupNamed("similarSheet").visible)
+    }
+
+    function test_tmdbSeriesResolvedLocallyOpensItsPage() {
+        HomeTest.setTmdbRow("trendingSeries", [{ id: 70523, name: "Dark", type: "series" }])
+        const poster = posterOf("row_trendingSeries", 0)
+        poster.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(() => stackTop().objectName === "titlePage", 5000)
+        compare(findChild(stackTop(), "titleText").text, "Dark")
+    }
+
+    function test_tmdbPosterOffersSimilarTitles() {
+        HomeTest.setTmdbRow("trendingMovies", [{ id: 11, name: "Star Wars", type: "movie" }])
+        posterOf("row_trending", 0).forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const sheet = popupNamed("similarSheet")
+        tryCompare(sheet, "opened", true, 5000)
+        compare(findChild(sheet.contentItem, "sheetTitle").text, "Similar to \"Star Wars\"")
+        const names = sheet.candidates.map(c => c.name)
+        verify(names.indexOf("Star Trek Beyond") >= 0, names)
+        const index = names.indexOf("Star Trek Beyond")
+        const candidate = sheet.list.itemAtIndex(index)
+        candidate.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryCompare(sheet, "visible", false)
+        tryVerify(() => stackTop().objectName === "playerScreen", 5000)
+        tryVerify(() => provider.currentStream && provider.currentStream.id === "trek", 5000)
+    }
+
+    function test_similarSheetSearchesFullLibrary() {
+        HomeTest.setTmdbRow("trendingSeries", [{ id: 2316, name: "The Office US", type: "series" }])
+        posterOf("row_trendingSeries", 0).forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const sheet = popupNamed("similarSheet")
+        tryCompare(sheet, "opened", true, 5000)
+        findChild(sheet.contentItem, "searchLibrary").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryCompare(sheet, "visible", false)
+        tryCompare(home(), "currentType", "series", 5000)
+        tryCompare(home().mainPanel.searchField, "text", "The Office US", 5000)
+    }
+
+    function test_tmdbPosterWithoutMatch() {
+        HomeTest.setTmdbRow("trendingMovies", [{ id: 5, name: "Zzqx Unknown", type: "movie" }])
+        posterOf("row_trending", 0).forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const toast = popupNamed("toast")
+        tryCompare(toast, "visible", true, 5000)
+        compare(toast.text, "Not available in your library")
+        tryCompare(toast, "visible", false, 4000)
+        compare(stackTop().objectName, "initialCheck")
+    }
+
+    function test_smartPicks_data() {
+        return [
+            { tag: "movie", type: "movie", page: "titlePage" },
+            { tag: "series", type: "series", page: "titlePage" },
+            { tag: "live", type: "live", page: "initialCheck" },
+        ]
+    }
+
+    function test_smartPicks(data) {
+        find("smartPick_" + data.type).forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        if (data.type === "live") {
+            tryCompare(home(), "currentType", "live", 5000)
+            tryVerify(() => provider.currentStream && provider.currentStream.streamType === "live", 5000)
+            tryVerify(() => home().livePanel.visible)
+        } else {
+            tryVerify(() => stackTop().objectName === data.page, 5000)
+            compare(stackTop().entry.streamType, data.type)
+        }
+    }
+
+    function test_gridTileLongPressTogglesFavourite() {
+        switchTo("movie")
+        const grid = home().mainPanel.body
+        tryVerify(() => findIn(grid, "tile_0") !== null)
+        const tile = findIn(grid, "tile_0")
+        tile.forceActiveFocus()
+        verify(tile.activeFocus)
+        verify(!findChild(tile, "favoriteHeart").visible)
+        HomeTest.holdKey(tile, Qt.Key_Return, 5)
+        tryVerify(() => findChild(tile, "favoriteHeart").visible, 5000)
+        compare(provider.favoritesOfType.count, 1)
+        compare(find("favoritesRow").badge, 1)
+        HomeTest.holdKey(tile, Qt.Key_Return, 5)
+        tryVerify(() => !findChild(tile, "favoriteHeart").visible, 5000)
+    }
+
+    function test_historyFlagSurvivesTabChange() {
+        HomeTest.addHistory("live_News_2", 10, 0)
+        HomeTest.addHistory("movie_Drama_3", 10, 100)
+        HomeTest.reloadDashboard()
+        switchTo("live")
+        find("historyRow").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        verify(home().showHistory)
+        compare(find("panelTitle").text, "History")
+        tryCompare(find("panelCount"), "text", "(1)")
+        switchTo("movie")
+        verify(home().showHistory)
+        tryCompare(find("panelCount"), "text", "(1)")
+        compare(provider.historyOfType.get(0).id, "movie_Drama_3")
+    }
+}
