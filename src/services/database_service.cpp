@@ -16,6 +16,7 @@
 #include <QJsonValue>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -441,6 +442,67 @@ void upgradeSchema(sqlite::Database &db)
         db.exec(QString::fromUtf8(sql));
 }
 
+// A large save into an empty catalogue builds the streams' secondary indexes once at the end
+// instead of updating them row by row (several times faster). The dropped definitions are kept
+// in the settings table in the same transaction, so a crash in between is mended at next open.
+const QString deferredIndexesKey = QStringLiteral("deferred_stream_indexes");
+
+bool deferStreamIndexes(sqlite::Database &db)
+{
+    sqlite::Transaction tx(db);
+    if (db.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM streams)")).toLongLong() != 0)
+        return false;
+    QStringList names;
+    QJsonArray definitions;
+    {
+        sqlite::Statement q = db.prepare(QStringLiteral(
+            "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'streams' "
+            "AND sql IS NOT NULL"));
+        while (q.step()) {
+            names << q.column(0).toString();
+            definitions.append(q.column(1).toString());
+        }
+    }
+    if (names.isEmpty())
+        return false;
+    sqlite::Statement keep = db.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"));
+    keep.bind(1, deferredIndexesKey)
+        .bind(2, QString::fromUtf8(QJsonDocument(definitions).toJson(QJsonDocument::Compact)));
+    keep.run();
+    for (const QString &name : std::as_const(names))
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QString(name).replace(QStringLiteral("\""), QStringLiteral("\"\""))));
+    tx.commit();
+    return true;
+}
+
+void restoreStreamIndexes(sqlite::Database &db)
+{
+    QString stored;
+    {
+        sqlite::Statement q = db.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
+        q.bind(1, deferredIndexesKey);
+        if (!q.step())
+            return;
+        stored = q.column(0).toString();
+    }
+    sqlite::Transaction tx(db);
+    const QJsonArray definitions = QJsonDocument::fromJson(stored.toUtf8()).array();
+    for (const QJsonValue &definition : definitions) {
+        QString sql = definition.toString();
+        // Only our own definitions are ever stored here; IF NOT EXISTS makes a repeat harmless.
+        if (!sql.startsWith(QStringLiteral("CREATE INDEX "), Qt::CaseInsensitive))
+            continue;
+        if (!sql.contains(QStringLiteral("IF NOT EXISTS"), Qt::CaseInsensitive))
+            sql.insert(13, QStringLiteral("IF NOT EXISTS "));
+        db.exec(sql);
+    }
+    sqlite::Statement done = db.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
+    done.bind(1, deferredIndexesKey);
+    done.run();
+    tx.commit();
+}
+
 } // namespace
 
 DatabaseService::Connection &DatabaseService::connection()
@@ -483,6 +545,8 @@ DatabaseService::Connection &DatabaseService::connection()
     } else {
         db.exec(QString::fromUtf8(extraIndexes));
     }
+    // A large save cut short by a crash left its indexes to be built.
+    restoreStreamIndexes(db);
 
     m_connection = std::move(c);
     return *m_connection;
@@ -536,6 +600,18 @@ QCoro::Task<> DatabaseService::database()
 
 QCoro::Task<> DatabaseService::saveStreams(StreamList streams)
 {
+    // Whatever ends this save (completion, an error, the caller going away), the indexes
+    // dropped for it are rebuilt.
+    bool deferred = false;
+    auto rebuild = qScopeGuard([this, &deferred] {
+        if (deferred)
+            queue([](Connection &c) { restoreStreamIndexes(c.db); });
+    });
+    if (streams.size() >= bulkLoadSize) {
+        auto deferring = queue([](Connection &c) { return deferStreamIndexes(c.db); });
+        deferred = co_await deferring;
+    }
+
     // One job per chunk: other operations can run between two chunks, and each chunk is
     // committed before the next is queued.
     for (qsizetype start = 0; start < streams.size(); start += chunkSize) {
@@ -554,6 +630,14 @@ QCoro::Task<> DatabaseService::saveStreams(StreamList streams)
             tx.commit();
         });
         co_await future;
+    }
+    if (deferred) {
+        deferred = false;
+        auto restoring = queue([](Connection &c) {
+            c.streamsChanged();
+            restoreStreamIndexes(c.db);
+        });
+        co_await restoring;
     }
 }
 

@@ -48,6 +48,8 @@ class DatabaseService : public QObject {
 public:
     static constexpr int schemaVersion = 4;
     static constexpr int chunkSize = 500;
+    // A save this large into an empty catalogue builds the secondary indexes after the rows.
+    static constexpr qsizetype bulkLoadSize = 5000;
     static QString fileName() { return QStringLiteral("zavora_v4.db"); }
 
     // The one instance the application shares; its file lives in the data folder.

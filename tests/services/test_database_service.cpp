@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
@@ -334,6 +336,69 @@ private slots:
                  (QStringList{"2", "1", "0", "1200"}));
         QCOMPARE(raw().value("SELECT name FROM streams WHERE id = '0'").toString(), "Renamed");
         QCOMPARE(wait(db().getNewestStreams("movie")).size(), 30);
+    }
+
+    // A large first save builds the indexes after its rows; afterwards the file holds the same
+    // indexes as before and the same answers, whether the save ran into an empty catalogue or not.
+    void largeSaveKeepsIndexesAndAnswers_data()
+    {
+        QTest::addColumn<bool>("emptyFirst");
+        QTest::newRow("empty catalogue") << true;
+        QTest::newRow("catalogue already filled") << false;
+    }
+
+    void largeSaveKeepsIndexesAndAnswers()
+    {
+        QFETCH(bool, emptyFirst);
+        wait(db().database());
+        const QString indexSql = QStringLiteral(
+            "SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name");
+        const auto before = raw().rows(indexSql);
+        if (!emptyFirst)
+            wait(db().saveStreams({entry("old", "live", "News")}));
+
+        StreamList list;
+        const int size = int(DatabaseService::bulkLoadSize) + 7;
+        for (int i = 0; i < size; ++i)
+            list << entry(QString::number(i), i % 3 ? "movie" : "series", i % 2 ? "Drama" : "Kids");
+        wait(db().saveStreams(list));
+
+        RawDb r = raw();
+        QCOMPARE(r.rows(indexSql), before);
+        QVERIFY(r.value("SELECT value FROM settings WHERE key = 'deferred_stream_indexes'").isNull());
+        QCOMPARE(r.value("PRAGMA integrity_check").toString(), "ok");
+        QCOMPARE(int(wait(db().countStreamsByType("movie"))), int(r.value(
+            "SELECT COUNT(*) FROM streams WHERE streamType = 'movie'").toLongLong()));
+        QStringList kids = idsOf(wait(db().getStreamsByTypeAndCategory("series", "Kids", 200)));
+        kids.sort();
+        QStringList expected = r.column(
+            "SELECT id FROM streams WHERE streamType = 'series' AND categoryName = 'Kids'");
+        expected.sort();
+        QCOMPARE(kids, expected);
+    }
+
+    // A crash between the rows and the rebuild leaves the definitions behind; the next open
+    // builds the indexes again.
+    void openRebuildsIndexesLeftByACrash()
+    {
+        wait(db().database());
+        m_db.reset();
+        {
+            RawDb r = raw();
+            const QString sql = r.value("SELECT sql FROM sqlite_master WHERE name = "
+                                        "'idx_streams_type_cat'").toString();
+            QVERIFY(!sql.isEmpty());
+            r.exec("DROP INDEX idx_streams_type_cat");
+            const QString stored = QString::fromUtf8(
+                QJsonDocument(QJsonArray{sql}).toJson(QJsonDocument::Compact));
+            r.exec("INSERT INTO settings (key, value) VALUES ('deferred_stream_indexes', '"
+                   + QString(stored).replace("'", "''") + "')");
+        }
+        wait(db().database());
+        RawDb r = raw();
+        QCOMPARE(r.value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_streams_type_cat'")
+                     .toLongLong(), 1);
+        QVERIFY(r.value("SELECT value FROM settings WHERE key = 'deferred_stream_indexes'").isNull());
     }
 
     void storesRecordsFaithfully()
