@@ -1,6 +1,8 @@
 #include "app_provider.h"
 #include "api_security.h"
+#include "focus_navigator.h"
 #include "fonts.h"
+#include "image_cache.h"
 #include "mpv_player.h"
 #include "window_control.h"
 
@@ -54,6 +56,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     registerFonts();
+    // Arrow keys that no item takes move the focus in their direction, in every window.
+    FocusNavigator::install();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     int code = 0;
@@ -62,6 +66,7 @@ int main(int argc, char *argv[])
         // The module's qmldir sits at qrc:/Zavora; without this path its QML singletons
         // (the theme) are not found.
         engine.addImportPath(QStringLiteral("qrc:/"));
+        ImageCacheFactory::install(&engine, ApiSecurity::current().dataDirectory);
         // The holder is created by the first QML read of AppProvider.
         engine.load(QUrl(QStringLiteral("qrc:/Zavora/views/ZavoraApp.qml")));
         if (engine.rootObjects().isEmpty())

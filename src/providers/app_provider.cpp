@@ -55,6 +55,8 @@ AppProvider::AppProvider(DatabaseService *database, bool startInit)
 
 AppProvider::~AppProvider()
 {
+    // A running list download gives up at once, so the worker does not hold up the exit.
+    m_workerCancelled->store(true);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -191,8 +193,11 @@ QCoro::Task<> AppProvider::updateSettings(AppSettings newSettings)
     co_await saving;
     m_typeCache.clear();
     notify();
-    // Reloading the current type re-applies hidden categories and the live sort order once
-    // catalogue loading exists.
+    // Reloading the current type re-applies hidden categories and the live sort order.
+    if (m_currentType != QLatin1String("dashboard") && m_activeServer) {
+        auto reloading = loadData(m_currentType);
+        co_await reloading;
+    }
 }
 
 void AppProvider::_applySortMode()

@@ -8,17 +8,21 @@
 #include "server_model.h"
 #include "stream_model.h"
 #include "tmdb_service.h"
+#include "m3u_service.h"
+#include "xtream_service.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcoroqmltask.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -271,6 +275,117 @@ public:
     void setCurrentType(const QString &type) { m_currentType = type; }
     void setCategoryCounts(const CategoryCounts &counts);
 
+    // ===== Catalogue loading, server activation and background download =====
+    // (catalogue_loader.cpp, background_download.cpp)
+    Q_PROPERTY(QVariant bgPercent READ bgPercentValue NOTIFY changed)
+
+public:
+    // Makes `type` current and fills the lists for it; a forced reload downloads only the
+    // types whose catalogue is missing.
+    QCoro::Task<> loadData(QString type, bool forceRefresh = false);
+    // Makes the profile active and replaces the catalogue with its own.
+    QCoro::Task<> activateServer(ServerProfile profile);
+    // Stores a new, inactive profile.
+    QCoro::Task<> addServer(ServerProfile profile);
+    // Removes a profile; the active catalogue stays until another profile is activated.
+    QCoro::Task<> deleteServer(QString id);
+
+    Q_INVOKABLE QCoro::QmlTask loadDataQml(const QString &type, bool forceRefresh = false)
+    {
+        return loadData(type, forceRefresh);
+    }
+    Q_INVOKABLE QCoro::QmlTask activateServerQml(const ServerProfile &p) { return activateServer(p); }
+    Q_INVOKABLE QCoro::QmlTask addServerQml(const ServerProfile &p) { return addServer(p); }
+    Q_INVOKABLE QCoro::QmlTask deleteServerQml(const QString &id) { return deleteServer(id); }
+
+    // The client of the active Xtream profile, or null (M3U profiles, or an Xtream profile
+    // served through its M3U links because its account check failed).
+    const XtreamService *xtreamService() const { return m_xtreamService.get(); }
+
+    // What one full-list download hands to its worker: copied there, shared with nothing.
+    struct BackgroundRequest {
+        QString url;
+        HttpHeaders headers;
+        QString host;
+        QString username;
+        QString password;
+        xtream::CategoryMap catMap;
+        QString kind; // "movie" or "series"
+        std::chrono::milliseconds timeout{120'000};
+        // Set by the holder when it goes away, so a worker never outlives the program's end.
+        std::shared_ptr<std::atomic_bool> cancelled;
+    };
+    // The worker's answer: entries in server order, already in record form.
+    struct BackgroundAnswer {
+        StreamList entries;
+        qsizetype total = 0;   // elements of the server's array
+        bool wholeList = false; // the array was read to its end
+    };
+    // Runs on the worker: downloads and decodes one list. Never throws.
+    static BackgroundAnswer _fetchAndParseStreams(BackgroundRequest message);
+    // Stores the first 500 entries of "movie" or "series" (first start only).
+    QCoro::Task<> _preloadSample(QString type);
+    // Full movie list, then the series list, after a short delay.
+    QCoro::Task<> _loadBackgroundContent();
+    // Downloads and stores one type in portions, with progress.
+    QCoro::Task<> _downloadAndSaveType(QString url, QString categoriesAction, QString type);
+    // Overall progress of the running downloads, 0..100; nullopt when nothing is measurable.
+    std::optional<int> bgPercent() const;
+    QVariant bgPercentValue() const;
+
+    // Waits of the loading flows; tests shorten them.
+    struct CatalogueTimings {
+        std::chrono::milliseconds backgroundDelay{4'000};
+        std::chrono::milliseconds betweenTypes{3'000};
+        std::chrono::milliseconds sampleWait{12'000};
+        std::chrono::milliseconds portionPause{50};
+        std::chrono::milliseconds workerTimeout{120'000};
+    };
+    void setCatalogueTimings(const CatalogueTimings &t) { m_catalogueTimings = t; }
+    void setXtreamTimeouts(const XtreamTimeouts &t) { m_xtreamTimeouts = t; }
+    void setM3uOptions(const M3uService::Options &o) { m_m3uService = std::make_unique<M3uService>(nullptr, o); }
+
+    static constexpr int portionSize = 300;
+    static constexpr int sampleSize = 500;
+
+private:
+    // Shared steps of loading.
+    QCoro::Task<> _showType(QString type);
+    QCoro::Task<> _finishStartup();
+    QCoro::Task<> _fetchMissing(QString type);
+    QCoro::Task<> _storeCategoryOrder(QString type, xtream::CategoryMap categories);
+    QCoro::Task<> _stopLivePlayback();
+    QCoro::Task<> _refreshDashboardRows(QString type);
+    // Re-reads the counts and categories of `type` when it is open, and its "الكل" list (or,
+    // with `anyCategory`, whichever list is selected).
+    QCoro::Task<> _refreshOpenType(QString type, bool anyCategory);
+    void _dropTypeCaches(const QString &type);
+    void _startHourlySync();
+    void _setLoadState(const QString &type, const QString &state);
+    void _makeXtreamService(const ServerProfile &profile);
+
+    // Hooks of the steps that need the backend, the device identity and the remote playlists;
+    // they do nothing yet.
+    QCoro::Task<> _connectPlayerEvents();
+    QCoro::Task<> _ensureDeviceIdentity();
+    QCoro::Task<> _startUserSync();
+    QCoro::Task<> _loadPlaylistsFromServer();
+    QCoro::Task<> _syncPlaylistsFromServer();
+    QCoro::Task<> _uploadPlaylistToServer(ServerProfile profile);
+    QCoro::Task<> _deletePlaylistFromServer(QString id, QString name);
+
+    std::unique_ptr<M3uService> m_m3uService = std::make_unique<M3uService>();
+    std::unique_ptr<XtreamService> m_xtreamService;
+    XtreamTimeouts m_xtreamTimeouts;
+    CatalogueTimings m_catalogueTimings;
+    // Bumped by every activation: work started for an earlier catalogue stops instead of
+    // writing into the new one.
+    quint64 m_catalogueGeneration = 0;
+    bool m_backgroundRunning = false;
+    std::shared_ptr<std::atomic_bool> m_workerCancelled = std::make_shared<std::atomic_bool>(false);
+    std::unique_ptr<QThreadPool> m_worker = std::make_unique<QThreadPool>();
+    // ===== end of catalogue loading block =====
+
 signals:
     void changed();
 
@@ -367,6 +482,46 @@ private:
 
     bool m_listening = false;
     bool m_disposed = false;
+
+    // --- home screen (home_views.cpp)
+    // Rows the home screen shows beside the holder's own lists, derived from them after every
+    // notification: the continue-watching row, and the favourites and history of the current
+    // type. All are short lists (history holds at most 50 entries).
+    Q_PROPERTY(StreamListModel *continueWatching READ continueWatching CONSTANT)
+    Q_PROPERTY(StreamListModel *favoritesOfType READ favoritesOfType CONSTANT)
+    Q_PROPERTY(StreamListModel *historyOfType READ historyOfType CONSTANT)
+    Q_PROPERTY(QString portalUrl READ portalUrl CONSTANT)
+
+public:
+    StreamListModel *continueWatching() const { return m_continueWatching.get(); }
+    StreamListModel *favoritesOfType() const { return m_favoritesOfType.get(); }
+    StreamListModel *historyOfType() const { return m_historyOfType.get(); }
+    QString portalUrl() const;
+    // The continue-watching rule: started, below 95 %, the first 15 in history order.
+    static StreamList continueWatchingOf(const StreamList &history);
+    // Entries of `type` in their stored order.
+    static StreamList ofType(const StreamList &rows, const QString &type);
+    // Watch progress of an entry as the views draw it: its own position when its duration is
+    // known, else its history record's.
+    Q_INVOKABLE double progressOf(const StreamModel &entry) const;
+    // Waiting discovery operations for QML: an entry or null, a list of entries.
+    Q_INVOKABLE QCoro::QmlTask smartPickQml(const QString &type);
+    Q_INVOKABLE QCoro::QmlTask resolveTmdbToLocalQml(const StreamModel &entry);
+    Q_INVOKABLE QCoro::QmlTask findSimilarLocalQml(const StreamModel &entry);
+    // Copies a text to the system clipboard.
+    Q_INVOKABLE void copyToClipboard(const QString &text) const;
+    // Opens an address in the system browser; only http and https addresses are opened.
+    Q_INVOKABLE bool openInBrowser(const QString &url) const;
+
+private:
+    bool wireHomeLists();
+    void refreshHomeLists();
+    std::unique_ptr<StreamListModel> m_continueWatching = std::make_unique<StreamListModel>();
+    std::unique_ptr<StreamListModel> m_favoritesOfType = std::make_unique<StreamListModel>();
+    std::unique_ptr<StreamListModel> m_historyOfType = std::make_unique<StreamListModel>();
+    // Declared last: connects the derived rows once the lists above exist.
+    bool m_homeListsWired = wireHomeLists();
+    // --- end of home screen block
 };
 
 // "الكل": the pseudo-category of all entries, heading every category list.

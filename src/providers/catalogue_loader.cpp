@@ -1,11 +1,206 @@
 #include "app_provider.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString kLive = QStringLiteral("live");
+const QString kMovie = QStringLiteral("movie");
+const QString kSeries = QStringLiteral("series");
+const QString kDashboard = QStringLiteral("dashboard");
+
+// The coroutine keeps itself alive until it ends; nothing waits for it.
+void startDetached(QCoro::Task<> &&task)
+{
+    Q_UNUSED(task);
+}
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// Signals once the task it runs has ended, so a caller can stop waiting early while the task
+// itself goes on.
+class TaskDone : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    void finish()
+    {
+        done = true;
+        emit finished();
+    }
+signals:
+    void finished();
+};
+
+QCoro::Task<> runToEnd(QCoro::Task<> task, std::shared_ptr<TaskDone> done)
+{
+    try {
+        co_await task;
+    } catch (...) {
+    }
+    done->finish();
+}
+
+// Waits for the task at most `limit`; the task carries on past the limit.
+QCoro::Task<> waitAtMost(QCoro::Task<> task, std::chrono::milliseconds limit)
+{
+    auto done = std::make_shared<TaskDone>();
+    startDetached(runToEnd(std::move(task), done));
+    if (done->done)
+        co_return;
+    auto finishing = qCoro(done.get(), &TaskDone::finished, limit);
+    co_await finishing;
+}
+
+QCoro::Task<> pause(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    auto waiting = qCoro(timer).waitForTimeout();
+    co_await waiting;
+}
+
+// "exp_date" of an account check as text; numbers keep their whole value.
+std::optional<QString> expiryText(const QJsonValue &v)
+{
+    if (v.isNull() || v.isUndefined())
+        return std::nullopt;
+    if (v.isDouble())
+        return QString::number(qint64(v.toDouble()));
+    if (v.isString())
+        return v.toString();
+    return std::nullopt;
+}
+
+// "max_connections" as a whole number: 1 when null, absent when it is no number.
+std::optional<qint64> maxConnectionsOf(const QJsonValue &v)
+{
+    if (v.isNull() || v.isUndefined())
+        return 1;
+    if (v.isDouble())
+        return qint64(v.toDouble());
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// Panels answer wrong credentials with 200 and "auth": 0; that is a failed check, not an account.
+bool refusesAccount(const QJsonObject &answer)
+{
+    const QJsonValue auth = answer.value(QLatin1String("user_info")).toObject().value(QLatin1String("auth"));
+    if (auth.isDouble())
+        return auth.toInt() == 0;
+    if (auth.isString())
+        return auth.toString().trimmed() == QLatin1String("0");
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared steps
+
+void AppProvider::_makeXtreamService(const ServerProfile &profile)
+{
+    m_xtreamService = std::make_unique<XtreamService>(profile.host, profile.username,
+                                                      profile.password, m_xtreamTimeouts);
+}
+
+void AppProvider::_dropTypeCaches(const QString &type)
+{
+    const QString prefix = type + QLatin1Char('_');
+    m_typeCache.removeIf([&](const auto &it) { return it.key().startsWith(prefix); });
+}
+
+QCoro::Task<> AppProvider::_showType(QString type)
+{
+    QPointer<AppProvider> self(this);
+    _applyHiddenFilter(type);
+    rebuildCategories();
+    auto reading = m_db->getStreamsByTypeAndCategory(type, allCategory(), 200);
+    const StreamList rows = co_await reading;
+    if (!self)
+        co_return;
+    m_streams->replace(rows);
+    setFilteredStreams(rows);
+    _applySortMode();
+    m_selectedCategory = allCategory();
+}
+
+QCoro::Task<> AppProvider::_finishStartup()
+{
+    QPointer<AppProvider> self(this);
+    auto loading = _loadDashboard();
+    co_await loading;
+    if (!self)
+        co_return;
+    m_initProgress = 1;
+    m_initStatus.clear();
+    m_isReady = true;
+    m_isLoading = false;
+    notify();
+}
+
+void AppProvider::_startHourlySync()
+{
+    if (m_disposed)
+        return;
+    if (!m_playlistSyncTimer) {
+        m_playlistSyncTimer = std::make_unique<QTimer>();
+        m_playlistSyncTimer->setInterval(std::chrono::hours(1));
+        connect(m_playlistSyncTimer.get(), &QTimer::timeout, this,
+                [this] { startDetached(_syncPlaylistsFromServer()); });
+    }
+    if (!m_playlistSyncTimer->isActive())
+        m_playlistSyncTimer->start();
+}
+
+QCoro::Task<> AppProvider::_storeCategoryOrder(QString type, xtream::CategoryMap categories)
+{
+    try {
+        const QByteArray names =
+            QJsonDocument(QJsonArray::fromStringList(categories.names())).toJson(QJsonDocument::Compact);
+        auto saving = m_db->saveSetting(QStringLiteral("category_order_") + type, QString::fromUtf8(names));
+        co_await saving;
+    } catch (...) {
+        // The order is a nicety; the catalogue is usable without it.
+    }
+}
+
+QCoro::Task<> AppProvider::_stopLivePlayback()
+{
+    QPointer<AppProvider> self(this);
+    if (m_player) {
+        auto stopping = m_player->stop();
+        co_await stopping;
+    }
+    if (!self)
+        co_return;
+    m_currentStream.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
 QCoro::Task<> AppProvider::_init()
 {
     QPointer<AppProvider> self(this);
     try {
         // Hardware decoding where the machine has it; a refusal is harmless.
         m_player->setHwdec(QStringLiteral("auto"));
+        auto connecting = _connectPlayerEvents();
+        co_await connecting;
 
         auto loadingSettings = m_db->loadSettings();
         AppSettings loaded = co_await loadingSettings;
@@ -13,17 +208,17 @@ QCoro::Task<> AppProvider::_init()
             co_return;
         m_settings = loaded;
 
-        auto readingId = m_db->getSetting(QStringLiteral("device_id"));
-        const std::optional<QString> mac = co_await readingId;
-        auto readingKey = m_db->getSetting(QStringLiteral("device_key"));
-        const std::optional<QString> key = co_await readingKey;
+        auto identifying = _ensureDeviceIdentity();
+        co_await identifying;
         if (!self)
             co_return;
-        m_macAddress = mac.value_or(QString());
-        m_deviceKey = key.value_or(QString());
+        auto syncing = _startUserSync();
+        co_await syncing;
+        if (!self)
+            co_return;
 
         auto readingServers = m_db->getServers();
-        const QList<ServerProfile> servers = co_await readingServers;
+        QList<ServerProfile> servers = co_await readingServers;
         if (!self)
             co_return;
         m_servers->replace(servers);
@@ -34,28 +229,574 @@ QCoro::Task<> AppProvider::_init()
             m_activeServer = *active;
         else if (!servers.isEmpty())
             m_activeServer = servers.first();
+        m_xtreamService.reset();
+        if (m_activeServer && m_activeServer->type == QLatin1String("xtream"))
+            _makeXtreamService(*m_activeServer);
 
         auto reloading = reloadFavorites();
         co_await reloading;
         if (!self)
             co_return;
         m_isInitialized = true;
-        m_currentType = QStringLiteral("dashboard");
+        m_currentType = kDashboard;
         m_currentStream.reset();
 
-        // Until catalogue loading exists every start is an instant start: the splash goes as
-        // soon as the local state is known, and the dashboard fills in behind it (TMDB may
-        // take its full wait).
-        m_isReady = true;
+        // Instant start: the stored catalogue is shown at once and refreshed behind the screen.
+        if (m_activeServer) {
+            auto countingLive = m_db->getCategoryCounts(kLive);
+            const CategoryCounts live = co_await countingLive;
+            auto countingMovies = m_db->getCategoryCounts(kMovie);
+            const CategoryCounts movies = co_await countingMovies;
+            if (!self)
+                co_return;
+            if (!live.isEmpty() && !movies.isEmpty()) {
+                m_isReady = true;
+                notify();
+                auto dashboard = _loadDashboard();
+                co_await dashboard;
+                if (!self)
+                    co_return;
+                auto syncingPlaylists = _syncPlaylistsFromServer();
+                co_await syncingPlaylists;
+                if (!self)
+                    co_return;
+                startDetached(_loadBackgroundContent());
+                _startHourlySync();
+                co_return;
+            }
+        }
+
         notify();
-        auto loadingDashboard = _loadDashboard();
-        co_await loadingDashboard;
+        m_initProgress = 0.05;
+        m_initStatus = QStringLiteral("جاري الاتصال بالسيرفر...");
+        notify();
+
+        auto loadingRemote = _loadPlaylistsFromServer();
+        co_await loadingRemote;
+        if (!self)
+            co_return;
+        auto rereading = m_db->getServers();
+        servers = co_await rereading;
+        if (!self)
+            co_return;
+        m_servers->replace(servers);
+
+        if (!m_activeServer && !servers.isEmpty()) {
+            const auto unlocked = std::find_if(servers.begin(), servers.end(),
+                                               [](const ServerProfile &p) { return !p.isLocked(); });
+            ServerProfile chosen = unlocked != servers.end() ? *unlocked : servers.first();
+            chosen.isActive = true;
+            m_activeServer = chosen;
+            auto storing = m_db->setActiveServer(chosen.id);
+            co_await storing;
+            if (!self)
+                co_return;
+            auto listing = m_db->getServers();
+            const QList<ServerProfile> stored = co_await listing;
+            if (!self)
+                co_return;
+            m_servers->replace(stored);
+        }
+
+        if (!m_activeServer) {
+            m_isReady = true;
+            notify();
+            _startHourlySync();
+            co_return;
+        }
+
+        const ServerProfile profile = *m_activeServer;
+        if (profile.type == QLatin1String("xtream"))
+            _makeXtreamService(profile);
+        else
+            m_xtreamService.reset();
+
+        if (!m_xtreamService) {
+            if (profile.type == QLatin1String("m3u")) {
+                m_initProgress = 0.2;
+                m_initStatus = QStringLiteral("جاري تحميل قائمة التشغيل...");
+                notify();
+                try {
+                    auto parsing = m_m3uService->parseFromUrl(profile.url);
+                    const StreamList entries = co_await parsing;
+                    if (!self)
+                        co_return;
+                    if (!entries.isEmpty()) {
+                        auto saving = m_db->saveStreams(entries);
+                        co_await saving;
+                    }
+                } catch (...) {
+                    // Start-up goes on with whatever the database holds.
+                }
+                if (!self)
+                    co_return;
+            }
+            m_initProgress = 0.9;
+            m_initStatus = QStringLiteral("جاري تجهيز المحتوى...");
+            notify();
+            auto finishing = _finishStartup();
+            co_await finishing;
+            if (!self)
+                co_return;
+            _startHourlySync();
+            co_return;
+        }
+
+        // Xtream: the M3U export holds every type in one download.
+        const XtreamService client = *m_xtreamService;
+        m_initProgress = 0.1;
+        m_initStatus = QStringLiteral("جاري تحميل المحتوى...");
+        notify();
+        auto exporting = m_m3uService->parseFromUrl(client.m3uUrl());
+        const StreamList exported = co_await exporting;
+        if (!self)
+            co_return;
+        if (!exported.isEmpty()) {
+            m_initProgress = 0.7;
+            m_initStatus = QStringLiteral("جاري التجهيز...");
+            notify();
+            auto saving = m_db->saveStreams(exported);
+            co_await saving;
+            if (!self)
+                co_return;
+            auto finishing = _finishStartup();
+            co_await finishing;
+            if (!self)
+                co_return;
+            _startHourlySync();
+            co_return;
+        }
+
+        // Xtream API: live channels in full, samples of movies and series, the rest later.
+        m_initProgress = 0.2;
+        m_initStatus = QStringLiteral("جاري تحميل القنوات...");
+        notify();
+        auto fetchingCategories = client.fetchCategories(QStringLiteral("get_live_categories"));
+        const xtream::CategoryMap liveCategories = co_await fetchingCategories;
+        if (!self)
+            co_return;
+        auto ordering = _storeCategoryOrder(kLive, liveCategories);
+        co_await ordering;
+        if (!self)
+            co_return;
+        try {
+            auto fetchingLive = client.fetchLiveStreams();
+            const StreamList live = co_await fetchingLive;
+            if (!self)
+                co_return;
+            if (!live.isEmpty()) {
+                auto saving = m_db->saveStreams(live);
+                co_await saving;
+            }
+        } catch (...) {
+            // Live channels can be fetched again with a forced reload.
+        }
+        if (!self)
+            co_return;
+
+        m_initProgress = 0.5;
+        m_initStatus = QStringLiteral("جاري تحميل عينة من الأفلام...");
+        notify();
+        auto movieSample = waitAtMost(_preloadSample(kMovie), m_catalogueTimings.sampleWait);
+        co_await movieSample;
+        if (!self)
+            co_return;
+
+        m_initProgress = 0.65;
+        m_initStatus = QStringLiteral("جاري تحميل عينة من المسلسلات...");
+        notify();
+        auto seriesSample = waitAtMost(_preloadSample(kSeries), m_catalogueTimings.sampleWait);
+        co_await seriesSample;
+        if (!self)
+            co_return;
+
+        m_initProgress = 0.8;
+        m_initStatus = QStringLiteral("جاري التجهيز...");
+        notify();
+        auto finishing = _finishStartup();
+        co_await finishing;
+        if (!self)
+            co_return;
+        startDetached(_loadBackgroundContent());
+        _startHourlySync();
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        m_errorMessage = QStringLiteral("خطأ في التهيئة: ") + QString::fromUtf8(e.what());
+        m_errorMessage = QStringLiteral("خطأ في التهيئة: ") + errorText(e);
         m_isReady = true;
         m_isInitialized = true;
         notify();
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Switching the view
+
+QCoro::Task<> AppProvider::loadData(QString type, bool forceRefresh)
+{
+    QPointer<AppProvider> self(this);
+    if (m_currentType == kLive && type != kLive && m_currentStream
+        && m_currentStream->streamType == kLive) {
+        auto stopping = _stopLivePlayback();
+        co_await stopping;
+        if (!self)
+            co_return;
+    }
+    m_currentType = type;
+    m_errorMessage.reset();
+    if (!m_activeServer)
+        co_return;
+
+    const bool dashboard = type == kDashboard;
+    if (!forceRefresh && dashboard
+        && (m_featuredMovies->count() > 0 || m_dashboardLive->count() > 0)) {
+        try {
+            auto reloading = reloadFavorites();
+            co_await reloading;
+            if (!self)
+                co_return;
+            auto readingHistory = m_db->getHistory();
+            const StreamList history = co_await readingHistory;
+            if (!self)
+                co_return;
+            m_history->replace(history);
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        notify();
+        co_return;
+    }
+
+    if (!forceRefresh && !dashboard) {
+        auto counting = m_db->getCategoryCounts(type);
+        const CategoryCounts counts = co_await counting;
+        if (!self)
+            co_return;
+        if (!counts.isEmpty()) {
+            m_categoryCounts = counts;
+            auto showing = _showType(type);
+            co_await showing;
+            if (!self)
+                co_return;
+        } else {
+            m_streams->replace({});
+            setFilteredStreams({});
+            setCategoryCounts({});
+            m_selectedCategory = allCategory();
+        }
+        notify();
+        co_return;
+    }
+
+    if (forceRefresh) {
+        m_isLoading = true;
+        notify();
+        try {
+            auto fetching = _fetchMissing(type);
+            co_await fetching;
+        } catch (const std::exception &e) {
+            if (self)
+                m_errorMessage = QStringLiteral("خطأ في تحميل البيانات: ") + errorText(e);
+        }
+        if (!self)
+            co_return;
+        m_isLoading = false;
+    }
+
+    if (dashboard) {
+        auto loading = _loadDashboard();
+        co_await loading;
+    } else {
+        auto counting = m_db->getCategoryCounts(type);
+        const CategoryCounts counts = co_await counting;
+        if (!self)
+            co_return;
+        m_categoryCounts = counts;
+        auto showing = _showType(type);
+        co_await showing;
+    }
+    if (!self)
+        co_return;
+    notify();
+}
+
+QCoro::Task<> AppProvider::_fetchMissing(QString type)
+{
+    QPointer<AppProvider> self(this);
+    const ServerProfile profile = *m_activeServer;
+    const bool dashboard = type == kDashboard;
+
+    if (!m_xtreamService) {
+        auto counting = m_db->countStreamsByType(kLive);
+        const qint64 live = co_await counting;
+        if (!self || live > 0)
+            co_return;
+        QString url = profile.url;
+        if (url.isEmpty() && profile.type == QLatin1String("xtream"))
+            url = xtream::Account(profile.host, profile.username, profile.password).m3uUrl();
+        if (url.isEmpty())
+            co_return;
+        auto parsing = m_m3uService->parseFromUrl(url);
+        const StreamList entries = co_await parsing;
+        if (!self)
+            co_return;
+        if (!entries.isEmpty()) {
+            auto saving = m_db->saveStreams(entries);
+            co_await saving;
+            if (!self)
+                co_return;
+        }
+        m_typeCache.clear();
+        co_return;
+    }
+
+    // A copy: an activation may replace the client while this one downloads.
+    const XtreamService client = *m_xtreamService;
+    for (const QString &kind : {kLive, kMovie, kSeries}) {
+        if (type != kind && !dashboard)
+            continue;
+        auto counting = m_db->countStreamsByType(kind);
+        const qint64 stored = co_await counting;
+        if (!self)
+            co_return;
+        if (stored > 0)
+            continue;
+        auto fetching = kind == kLive    ? client.fetchLiveStreams()
+                        : kind == kMovie ? client.fetchMovies()
+                                         : client.fetchSeries();
+        const StreamList entries = co_await fetching;
+        if (!self)
+            co_return;
+        if (!entries.isEmpty()) {
+            auto saving = m_db->saveStreams(entries);
+            co_await saving;
+            if (!self)
+                co_return;
+        }
+        _dropTypeCaches(kind);
+        notify();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server operations
+
+QCoro::Task<> AppProvider::activateServer(ServerProfile profile)
+{
+    QPointer<AppProvider> self(this);
+    m_isLoading = true;
+    m_errorMessage.reset();
+    notify();
+    try {
+        ++m_catalogueGeneration;
+        profile.isActive = true;
+        auto storing = m_db->setActiveServer(profile.id);
+        co_await storing;
+        if (!self)
+            co_return;
+        m_activeServer = profile;
+        auto listing = m_db->getServers();
+        const QList<ServerProfile> servers = co_await listing;
+        if (!self)
+            co_return;
+        m_servers->replace(servers);
+        m_typeCache.clear();
+        auto clearing = m_db->clearAllStreams();
+        co_await clearing;
+        if (!self)
+            co_return;
+
+        if (profile.type == QLatin1String("xtream")) {
+            _makeXtreamService(profile);
+            const XtreamService client = *m_xtreamService;
+            auto checking = client.authenticate();
+            const std::optional<QJsonObject> answer = co_await checking;
+            if (!self)
+                co_return;
+
+            if (!answer || refusesAccount(*answer)) {
+                // Served through its M3U links, like a plain playlist, until the next start.
+                QStringList links{client.m3uUrl()};
+                if (!profile.url.isEmpty())
+                    links.append(profile.url);
+                for (const QString &link : std::as_const(links)) {
+                    auto parsing = m_m3uService->parseFromUrl(link);
+                    const StreamList entries = co_await parsing;
+                    if (!self)
+                        co_return;
+                    if (entries.isEmpty())
+                        continue;
+                    auto saving = m_db->saveStreams(entries);
+                    co_await saving;
+                    if (!self)
+                        co_return;
+                    m_xtreamService.reset();
+                    m_isReady = true;
+                    m_isLoading = false;
+                    notify();
+                    auto dashboard = _loadDashboard();
+                    co_await dashboard;
+                    co_return;
+                }
+                m_errorMessage = QStringLiteral("فشل الاتصال بالسيرفر");
+                m_isLoading = false;
+                notify();
+                co_return;
+            }
+
+            const QJsonValue userInfo = answer->value(QLatin1String("user_info"));
+            if (userInfo.isObject()) {
+                const QJsonObject info = userInfo.toObject();
+                profile.expirationDate = expiryText(info.value(QLatin1String("exp_date")));
+                profile.maxConnections = maxConnectionsOf(info.value(QLatin1String("max_connections")));
+                auto saving = m_db->saveServer(profile);
+                co_await saving;
+                if (!self)
+                    co_return;
+                m_activeServer = profile;
+                auto relisting = m_db->getServers();
+                const QList<ServerProfile> updated = co_await relisting;
+                if (!self)
+                    co_return;
+                m_servers->replace(updated);
+            }
+            auto loading = loadData(kDashboard, true);
+            co_await loading;
+            co_return;
+        }
+
+        m_xtreamService.reset();
+        if (profile.type == QLatin1String("m3u")) {
+            try {
+                auto parsing = m_m3uService->parseFromUrl(profile.url);
+                const StreamList entries = co_await parsing;
+                if (!self)
+                    co_return;
+                if (entries.isEmpty()) {
+                    m_errorMessage = QStringLiteral("لا يمكن تحميل قائمة التشغيل - تأكد من الرابط");
+                    m_isLoading = false;
+                    notify();
+                    co_return;
+                }
+                auto saving = m_db->saveStreams(entries);
+                co_await saving;
+                if (!self)
+                    co_return;
+                m_isReady = true;
+                m_isLoading = false;
+                notify();
+                auto dashboard = _loadDashboard();
+                co_await dashboard;
+            } catch (const std::exception &e) {
+                if (!self)
+                    co_return;
+                m_errorMessage = QStringLiteral("خطأ في تحميل قائمة التشغيل: ") + errorText(e);
+                m_isLoading = false;
+                notify();
+            }
+            co_return;
+        }
+
+        auto loading = loadData(kDashboard, true);
+        co_await loading;
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        m_errorMessage = QStringLiteral("خطأ في تفعيل السيرفر: ") + errorText(e);
+        m_isLoading = false;
+        notify();
+    }
+}
+
+QCoro::Task<> AppProvider::addServer(ServerProfile profile)
+{
+    QPointer<AppProvider> self(this);
+    auto saving = m_db->saveServer(profile);
+    co_await saving;
+    if (!self)
+        co_return;
+    auto listing = m_db->getServers();
+    const QList<ServerProfile> servers = co_await listing;
+    if (!self)
+        co_return;
+    m_servers->replace(servers);
+    notify();
+    startDetached(_uploadPlaylistToServer(profile));
+}
+
+QCoro::Task<> AppProvider::deleteServer(QString id)
+{
+    QPointer<AppProvider> self(this);
+    QString name;
+    for (const ServerProfile &p : m_servers->rows()) {
+        if (p.id == id) {
+            name = p.name;
+            break;
+        }
+    }
+    auto deleting = m_db->deleteServer(id);
+    co_await deleting;
+    if (!self)
+        co_return;
+    auto listing = m_db->getServers();
+    const QList<ServerProfile> servers = co_await listing;
+    if (!self)
+        co_return;
+    m_servers->replace(servers);
+    notify();
+    startDetached(_deletePlaylistFromServer(id, name));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steps that belong to the player events, the device identity, the user-data sync and the
+// remote playlist store. Each is one call so that its own code only has to fill it in.
+
+QCoro::Task<> AppProvider::_connectPlayerEvents()
+{
+    co_return;
+}
+
+QCoro::Task<> AppProvider::_ensureDeviceIdentity()
+{
+    // Reads what is stored; creating a missing id and key comes with the device identity.
+    QPointer<AppProvider> self(this);
+    auto readingId = m_db->getSetting(QStringLiteral("device_id"));
+    const std::optional<QString> mac = co_await readingId;
+    auto readingKey = m_db->getSetting(QStringLiteral("device_key"));
+    const std::optional<QString> key = co_await readingKey;
+    if (!self)
+        co_return;
+    m_macAddress = mac.value_or(QString());
+    m_deviceKey = key.value_or(QString());
+}
+
+QCoro::Task<> AppProvider::_startUserSync()
+{
+    co_return;
+}
+
+QCoro::Task<> AppProvider::_loadPlaylistsFromServer()
+{
+    co_return;
+}
+
+QCoro::Task<> AppProvider::_syncPlaylistsFromServer()
+{
+    co_return;
+}
+
+QCoro::Task<> AppProvider::_uploadPlaylistToServer(ServerProfile profile)
+{
+    Q_UNUSED(profile);
+    co_return;
+}
+
+QCoro::Task<> AppProvider::_deletePlaylistFromServer(QString id, QString name)
+{
+    Q_UNUSED(id);
+    Q_UNUSED(name);
+    co_return;
+}
+
+#include "catalogue_loader.moc"

@@ -3,6 +3,7 @@
 #include "api_security.h"
 #include "record_error.h"
 #include "sqlite_db.h"
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -574,6 +575,22 @@ QCoro::Task<> DatabaseService::clearAllStreams()
         Query(c.statement(QStringLiteral("DELETE FROM streams")))->run();
     });
     co_await future;
+}
+
+QCoro::Task<qint64> DatabaseService::removeStreamsByIdPrefix(QString type, QString prefix)
+{
+    auto future = queue([type, prefix](Connection &c) -> qint64 {
+        c.streamsChanged();
+        // substr rather than LIKE: the prefix is matched literally, whatever characters it holds.
+        Query q(c.statement(QStringLiteral(
+            "DELETE FROM streams WHERE streamType = ? AND substr(id, 1, length(?)) = ? "
+            "AND id NOT IN (SELECT streamId FROM favorites WHERE streamId IS NOT NULL) "
+            "AND id NOT IN (SELECT streamId FROM history WHERE streamId IS NOT NULL)")));
+        q->bind(1, type).bind(2, prefix).bind(3, prefix);
+        q->run();
+        return qint64(sqlite3_changes(c.db.handle()));
+    });
+    co_return co_await future;
 }
 
 QCoro::Task<qint64> DatabaseService::countStreamsByType(QString type)

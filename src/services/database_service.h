@@ -65,6 +65,9 @@ public:
     QCoro::Task<> saveStreams(StreamList streams);
     QCoro::Task<> saveStream(StreamModel stream);
     QCoro::Task<> clearAllStreams();
+    // Deletes the entries of a type whose ids start with `prefix`, except favourites and
+    // watched entries; answers how many went.
+    QCoro::Task<qint64> removeStreamsByIdPrefix(QString type, QString prefix);
     QCoro::Task<qint64> countStreamsByType(QString type);
     QCoro::Task<CategoryCounts> getCategoryCounts(QString type);
     QCoro::Task<StreamList> getStreamsByTypeAndCategory(QString type, QString category, int limit);

@@ -49,6 +49,8 @@ FocusScope {
     Component {
         id: serversScreen
 
-        ServersScreen {}
+        ServersScreen {
+            provider: initialCheck.provider
+        }
     }
 }

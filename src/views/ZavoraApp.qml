@@ -127,7 +127,9 @@ ApplicationWindow {
     Component {
         id: serversRoute
 
-        ServersScreen {}
+        ServersScreen {
+            provider: app.provider
+        }
     }
 
     Component {

@@ -313,6 +313,12 @@ private slots:
         QFETCH(qint64, duration);
         seedLive();
         test::wait(m_db->updateWatchProgress("5", position, duration));
+        // History is read with the dashboard, which start-up loads for the active playlist.
+        ServerProfile active;
+        active.id = "1";
+        active.type = "m3u";
+        active.isActive = true;
+        test::wait(m_db->saveServer(active));
         auto p = provider();
         test::wait(p->_init());
         QCOMPARE(p->history()->count(), 1);

@@ -371,6 +371,12 @@ private slots:
 
     void startUpEndsWithTheDashboard()
     {
+        // The stored catalogue belongs to the active playlist: start-up takes the instant path.
+        ServerProfile active;
+        active.id = "1";
+        active.type = "m3u";
+        active.isActive = true;
+        test::wait(m_db->saveServer(active));
         auto p = provider();
         test::wait(p->_init());
         QVERIFY(p->isReady());

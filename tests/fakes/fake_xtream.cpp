@@ -443,3 +443,100 @@ QList<FakeRequest> FakeXtream::requests() const
     }
     return out;
 }
+
+namespace {
+
+int firstGeneratedId(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::Live:
+        return 100000;
+    case EntryKind::Movie:
+        return 1000000;
+    case EntryKind::Series:
+        return 5000000;
+    }
+    return 0;
+}
+
+QByteArray generatedCategories(EntryKind kind, int count)
+{
+    QByteArray out = "[";
+    for (int c = 1; c <= count; ++c) {
+        if (c > 1)
+            out += ',';
+        out += R"({"category_id":")" + QByteArray::number(c) + R"(","category_name":")"
+               + xtream::kindName(kind).toUtf8() + " " + QByteArray::number(c) + R"(","parent_id":0})";
+    }
+    out += ']';
+    return out;
+}
+
+} // namespace
+
+QByteArray FakeXtream::generatedEntries(EntryKind kind, int count, int categories)
+{
+    QByteArray out;
+    out.reserve(qsizetype(count) * 260 + 2);
+    out += '[';
+    const int first = firstGeneratedId(kind);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = QByteArray::number(first + i);
+        const QByteArray n = QByteArray::number(i + 1);
+        const QByteArray category = QByteArray::number(i % std::max(1, categories) + 1);
+        if (i > 0)
+            out += ',';
+        switch (kind) {
+        case EntryKind::Live:
+            out += R"({"num":)" + n + R"(,"name":"Channel )" + n + R"( HD","stream_type":"live","stream_id":)" + id
+                   + R"(,"stream_icon":"http://img.example/live/)" + id
+                   + R"(.png","epg_channel_id":null,"added":"1700000000","category_id":")" + category
+                   + R"(","tv_archive":0})";
+            break;
+        case EntryKind::Movie:
+            out += R"({"num":)" + n + R"(,"name":"Movie )" + n + R"j( (2021)","stream_type":"movie","stream_id":)j" + id
+                   + R"(,"stream_icon":"http://img.example/vod/)" + id + R"(.jpg","rating":")"
+                   + QByteArray::number(i % 10) + R"(.5","added":"1700000000","category_id":")" + category
+                   + R"(","container_extension":"mkv"})";
+            break;
+        case EntryKind::Series:
+            out += R"({"num":)" + n + R"(,"name":"Series )" + n + R"(","series_id":)" + id
+                   + R"(,"cover":"http://img.example/series/)" + id + R"(.jpg","plot":"A plot.","rating":")"
+                   + QByteArray::number(i % 10) + R"(","category_id":")" + category + R"("})";
+            break;
+        }
+    }
+    out += ']';
+    return out;
+}
+
+void FakeXtream::serveGenerated(int live, int movies, int series, int categories)
+{
+    const xtream::Account account(host(), username(), password());
+    QByteArray m3u = "#EXTM3U\n";
+    m3u.reserve(qsizetype(live + movies + series) * 200);
+    const auto add = [&](const QByteArray &name, const QByteArray &group, const QString &url) {
+        m3u += "#EXTINF:-1 tvg-id=\"\" tvg-name=\"" + name + "\" tvg-logo=\"\" group-title=\"" + group
+               + "\"," + name + '\n' + url.toUtf8() + '\n';
+    };
+    const std::pair<EntryKind, int> kinds[] = {
+        {EntryKind::Live, live}, {EntryKind::Movie, movies}, {EntryKind::Series, series}};
+    for (const auto &[kind, count] : kinds) {
+        override(xtream::categoriesAction(kind), FakeResponse::json(generatedCategories(kind, categories)));
+        override(xtream::streamsAction(kind), FakeResponse::json(generatedEntries(kind, count, categories)));
+        const QByteArray kindText = xtream::kindName(kind).toUtf8();
+        const int first = firstGeneratedId(kind);
+        for (int i = 0; i < count; ++i) {
+            const QString id = QString::number(first + i);
+            const QByteArray group = kindText + ' ' + QByteArray::number(i % std::max(1, categories) + 1);
+            const QByteArray n = QByteArray::number(i + 1);
+            if (kind == EntryKind::Live)
+                add("Channel " + n + " HD", group, account.liveUrl(id));
+            else if (kind == EntryKind::Movie)
+                add("Movie " + n + " (2021)", group, account.movieUrl(id, QStringLiteral("mkv")));
+            else
+                add("Series " + n + " S01 E01", group, account.playbackPrefix(u"series") + id + QStringLiteral(".mp4"));
+        }
+    }
+    override(kExport, FakeResponse::ok(m3u, "audio/x-mpegurl", "utf-8"));
+}

@@ -80,6 +80,14 @@ public:
     // Categories "1".."3" per kind and the given numbers of entries, spread over them.
     void fillSample(int live, int movies, int series);
 
+    // Accounts too large to build as JSON objects: the category lists, the entry lists and the
+    // M3U export are generated as bytes once and served as canned answers (overrides), so they
+    // ignore the credentials. `categories` categories per kind, ids "1".."n"; live ids from
+    // 100000, movie ids from 1000000, series ids from 5000000. An empty type answers [].
+    void serveGenerated(int live, int movies, int series, int categories = 20);
+    // One generated entries list (the bytes serveGenerated serves).
+    static QByteArray generatedEntries(xtream::EntryKind kind, int count, int categories);
+
     // Faults.
     void setGzip(bool on);
     void setDelay(std::chrono::milliseconds delay);

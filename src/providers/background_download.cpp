@@ -1,0 +1,485 @@
+#include "app_provider.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kMovie = QStringLiteral("movie");
+const QString kSeries = QStringLiteral("series");
+
+// The coroutine keeps itself alive until it ends; nothing waits for it.
+void startDetached(QCoro::Task<> &&task)
+{
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> pause(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    auto waiting = qCoro(timer).waitForTimeout();
+    co_await waiting;
+}
+
+QString completeKey(const QString &type)
+{
+    return type == kMovie ? QStringLiteral("movies_complete") : QStringLiteral("series_complete");
+}
+
+QString categoriesActionOf(const QString &type)
+{
+    return type == kMovie ? QStringLiteral("get_vod_categories") : QStringLiteral("get_series_categories");
+}
+
+QString entriesActionOf(const QString &type)
+{
+    return type == kMovie ? QStringLiteral("get_vod_streams") : QStringLiteral("get_series");
+}
+
+struct Fetched {
+    int status = 0;
+    QByteArray body;
+    QByteArray charset;
+    QByteArray encoding;
+};
+
+// One GET on the calling (worker) thread with its own network manager and event loop. Stops at
+// the deadline, when the holder goes away, or when the body grows past the client's limit.
+std::optional<Fetched> fetchOnThisThread(const AppProvider::BackgroundRequest &message)
+{
+    QNetworkAccessManager manager;
+    manager.setTransferTimeout(0);
+    QNetworkRequest request{QUrl(message.url)};
+    for (const auto &[name, value] : message.headers)
+        request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QEventLoop loop;
+    bool given_up = false;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
+                     [&](qint64 received, qint64 total) {
+                         if (received > HttpClient::maxBodySize || total > HttpClient::maxBodySize) {
+                             given_up = true;
+                             reply->abort();
+                         }
+                     });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        given_up = true;
+        reply->abort();
+    });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (message.cancelled && message.cancelled->load()) {
+            given_up = true;
+            reply->abort();
+        }
+    });
+    deadline.start(message.timeout);
+    watch.start(100);
+    if (!reply->isFinished())
+        loop.exec();
+    deadline.stop();
+    watch.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (given_up || !status.isValid() || reply->error() != QNetworkReply::NoError)
+        return std::nullopt;
+    Fetched out;
+    out.status = status.toInt();
+    out.charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    out.encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    out.body = reply->readAll();
+    // Qt does not always report a connection dropped mid-body; a body shorter than its declared
+    // length is cut off either way (the request names its encoding, so Qt never inflates it).
+    bool declared = false;
+    const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&declared);
+    if (declared && out.body.size() < length)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The worker
+
+AppProvider::BackgroundAnswer AppProvider::_fetchAndParseStreams(BackgroundRequest message)
+{
+    BackgroundAnswer answer;
+    try {
+        const std::optional<xtream::EntryKind> kind = xtream::kindFromName(message.kind);
+        if (!kind || *kind == xtream::EntryKind::Live)
+            return answer;
+        std::optional<Fetched> fetched = fetchOnThisThread(message);
+        if (!fetched || fetched->status != 200)
+            return answer;
+        QByteArray body = std::move(fetched->body);
+        // Qt leaves the body compressed when the request named the encoding itself.
+        if (fetched->encoding == "gzip" || fetched->encoding == "x-gzip" || fetched->encoding == "deflate") {
+            std::optional<QByteArray> inflated = inflateBody(body, HttpClient::maxBodySize);
+            if (!inflated)
+                return answer;
+            body = std::move(*inflated);
+        }
+        // JSON is UTF-8; only a body that is not and declares another charset is re-read.
+        const QByteArray &charset = fetched->charset;
+        if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8" && !isValidUtf8(body))
+            body = decodeBody(body, charset).toUtf8();
+
+        xtream::StreamDecode decoded =
+            xtream::decodeStreams(std::move(body), *kind, message.catMap,
+                                  xtream::Account(message.host, message.username, message.password));
+        answer.entries = std::move(decoded.entries);
+        answer.total = decoded.elements;
+        answer.wholeList = decoded.complete;
+    } catch (...) {
+        // What was collected stands; the completeness rule decides what it counts for.
+    }
+    return answer;
+}
+
+namespace {
+
+// The worker's message for one type of the client's account.
+AppProvider::BackgroundRequest requestFor(const XtreamService &client, const QString &type,
+                                          const xtream::CategoryMap &categories,
+                                          std::chrono::milliseconds timeout,
+                                          std::shared_ptr<std::atomic_bool> cancelled)
+{
+    AppProvider::BackgroundRequest r;
+    r.url = client.baseUrl() + QStringLiteral("&action=") + entriesActionOf(type);
+    r.headers = XtreamService::requestHeaders();
+    r.host = client.host();
+    r.username = client.username();
+    r.password = client.password();
+    r.catMap = categories;
+    r.kind = type;
+    r.timeout = timeout;
+    r.cancelled = std::move(cancelled);
+    return r;
+}
+
+QCoro::Task<AppProvider::BackgroundAnswer> runOnWorker(QThreadPool *pool,
+                                                        AppProvider::BackgroundRequest message)
+{
+    QFuture<AppProvider::BackgroundAnswer> running = QtConcurrent::run(
+        pool, [message = std::move(message)]() { return AppProvider::_fetchAndParseStreams(message); });
+    AppProvider::BackgroundAnswer answer = co_await running;
+    co_return answer;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Progress
+
+std::optional<int> AppProvider::bgPercent() const
+{
+    qint64 saved = 0;
+    qint64 total = 0;
+    if (m_movieLoadState == QLatin1String("loading") && m_bgMovieTotal > 0) {
+        saved += m_bgMovieSaved;
+        total += m_bgMovieTotal;
+    }
+    if (m_seriesLoadState == QLatin1String("loading") && m_bgSeriesTotal > 0) {
+        saved += m_bgSeriesSaved;
+        total += m_bgSeriesTotal;
+    }
+    if (total == 0)
+        return std::nullopt;
+    return int(std::lround(std::clamp(double(saved) / double(total) * 100.0, 0.0, 100.0)));
+}
+
+QVariant AppProvider::bgPercentValue() const
+{
+    const std::optional<int> p = bgPercent();
+    return p ? QVariant(*p) : QVariant();
+}
+
+void AppProvider::_setLoadState(const QString &type, const QString &state)
+{
+    (type == kMovie ? m_movieLoadState : m_seriesLoadState) = state;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sample and full download
+
+QCoro::Task<> AppProvider::_preloadSample(QString type)
+{
+    QPointer<AppProvider> self(this);
+    try {
+        if (!m_xtreamService || !m_activeServer)
+            co_return;
+        const quint64 generation = m_catalogueGeneration;
+        const XtreamService client = *m_xtreamService;
+        auto reading = m_db->getSetting(completeKey(type));
+        const std::optional<QString> complete = co_await reading;
+        if (!self || complete == QLatin1String("true"))
+            co_return;
+
+        auto fetchingCategories = client.fetchCategories(categoriesActionOf(type));
+        const xtream::CategoryMap categories = co_await fetchingCategories;
+        if (!self)
+            co_return;
+        auto ordering = _storeCategoryOrder(type, categories);
+        co_await ordering;
+        if (!self)
+            co_return;
+
+        m_worker->setMaxThreadCount(1);
+        auto running = runOnWorker(m_worker.get(),
+                                   requestFor(client, type, categories,
+                                              m_catalogueTimings.workerTimeout, m_workerCancelled));
+        BackgroundAnswer answer = co_await running;
+        if (!self || generation != m_catalogueGeneration || answer.entries.isEmpty())
+            co_return;
+        answer.entries.resize(std::min<qsizetype>(answer.entries.size(), sampleSize));
+        auto saving = m_db->saveStreams(answer.entries);
+        co_await saving;
+    } catch (...) {
+        // A missing sample only means the full download fills the lists a little later.
+    }
+}
+
+QCoro::Task<> AppProvider::_loadBackgroundContent()
+{
+    QPointer<AppProvider> self(this);
+    if (!m_xtreamService || m_backgroundRunning)
+        co_return;
+    m_backgroundRunning = true;
+    const quint64 generation = m_catalogueGeneration;
+    const auto stillWanted = [&] {
+        return self && m_xtreamService && m_activeServer && generation == m_catalogueGeneration;
+    };
+
+    auto waiting = pause(m_catalogueTimings.backgroundDelay);
+    co_await waiting;
+    if (!self)
+        co_return;
+
+    for (const QString &type : {kMovie, kSeries}) {
+        auto reading = m_db->getSetting(completeKey(type));
+        std::optional<QString> complete;
+        try {
+            complete = co_await reading;
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        if (complete == QLatin1String("true")) {
+            _setLoadState(type, QStringLiteral("done"));
+            notify();
+            continue;
+        }
+        if (!stillWanted())
+            continue;
+        const QString url = m_xtreamService->baseUrl() + QStringLiteral("&action=") + entriesActionOf(type);
+        auto downloading = _downloadAndSaveType(url, categoriesActionOf(type), type);
+        co_await downloading;
+        if (!self)
+            co_return;
+        if (type == kMovie) {
+            auto resting = pause(m_catalogueTimings.betweenTypes);
+            co_await resting;
+            if (!self)
+                co_return;
+        }
+    }
+    m_backgroundRunning = false;
+}
+
+QCoro::Task<> AppProvider::_refreshDashboardRows(QString type)
+{
+    QPointer<AppProvider> self(this);
+    if (type == kMovie) {
+        auto readingMovies = m_db->getStreamsByTypeAndCategory(kMovie, allCategory(), 30);
+        const StreamList movies = co_await readingMovies;
+        if (!self)
+            co_return;
+        // A new pick only when the row it is taken from changed, so the featured row does not
+        // jump on every portion.
+        if (movies != m_dashboardMovies->rows() || m_featuredMovies->count() == 0) {
+            m_dashboardMovies->replace(movies);
+            StreamList featured = movies;
+            std::shuffle(featured.begin(), featured.end(), *QRandomGenerator::global());
+            m_featuredMovies->replace(featured.mid(0, 15));
+        }
+        auto readingTop = m_db->getTopRatedStreams(kMovie);
+        const StreamList top = co_await readingTop;
+        if (!self)
+            co_return;
+        m_topRatedMovies->replace(top);
+    } else {
+        auto readingTop = m_db->getTopRatedStreams(kSeries);
+        const StreamList top = co_await readingTop;
+        if (!self)
+            co_return;
+        m_topRatedSeries->replace(top);
+    }
+}
+
+QCoro::Task<> AppProvider::_refreshOpenType(QString type, bool anyCategory)
+{
+    QPointer<AppProvider> self(this);
+    if (m_currentType != type)
+        co_return;
+    auto counting = m_db->getCategoryCounts(type);
+    const CategoryCounts counts = co_await counting;
+    if (!self || m_currentType != type)
+        co_return;
+    m_categoryCounts = counts;
+    _applyHiddenFilter(type);
+    rebuildCategories();
+    const QString category = m_selectedCategory;
+    if (category != allCategory() && !anyCategory)
+        co_return;
+    auto reading = m_db->getStreamsByTypeAndCategory(type, category, 200);
+    const StreamList rows = co_await reading;
+    if (!self || m_currentType != type || m_selectedCategory != category)
+        co_return;
+    if (category == allCategory())
+        m_streams->replace(rows);
+    setFilteredStreams(rows);
+    _applySortMode();
+}
+
+QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesAction, QString type)
+{
+    QPointer<AppProvider> self(this);
+    int &saved = type == kMovie ? m_bgMovieSaved : m_bgSeriesSaved;
+    int &total = type == kMovie ? m_bgMovieTotal : m_bgSeriesTotal;
+    const auto settle = [&](const QString &state) {
+        _setLoadState(type, state);
+        notify();
+    };
+
+    _setLoadState(type, QStringLiteral("loading"));
+    saved = 0;
+    total = 0;
+    notify();
+    if (!m_xtreamService) {
+        settle(QStringLiteral("idle"));
+        co_return;
+    }
+    const quint64 generation = m_catalogueGeneration;
+    const XtreamService client = *m_xtreamService;
+
+    try {
+        auto fetchingCategories = client.fetchCategories(categoriesAction);
+        const xtream::CategoryMap categories = co_await fetchingCategories;
+        if (!self)
+            co_return;
+        auto ordering = _storeCategoryOrder(type, categories);
+        co_await ordering;
+        if (!self)
+            co_return;
+
+        m_worker->setMaxThreadCount(1);
+        BackgroundRequest message = requestFor(client, type, categories,
+                                               m_catalogueTimings.workerTimeout, m_workerCancelled);
+        message.url = url;
+        auto running = runOnWorker(m_worker.get(), std::move(message));
+        BackgroundAnswer answer = co_await running;
+        if (!self)
+            co_return;
+        if (generation != m_catalogueGeneration || answer.total == 0 || answer.entries.isEmpty()) {
+            settle(QStringLiteral("idle"));
+            co_return;
+        }
+        total = int(answer.total);
+        notify();
+
+        StreamList &entries = answer.entries;
+        for (qsizetype start = 0; start < entries.size(); start += portionSize) {
+            const qsizetype end = std::min<qsizetype>(start + portionSize, entries.size());
+            StreamList portion;
+            portion.reserve(end - start);
+            for (qsizetype i = start; i < end; ++i)
+                portion.append(std::exchange(entries[i], StreamModel()));
+            auto saving = m_db->saveStreams(std::move(portion));
+            co_await saving;
+            if (!self)
+                co_return;
+            if (generation != m_catalogueGeneration) {
+                // Another profile took over; nothing more of this one goes into its catalogue.
+                settle(QStringLiteral("idle"));
+                co_return;
+            }
+            saved += int(end - start);
+            _dropTypeCaches(type);
+            auto refreshing = _refreshDashboardRows(type);
+            co_await refreshing;
+            if (!self)
+                co_return;
+            auto refreshingOpen = _refreshOpenType(type, false);
+            co_await refreshingOpen;
+            if (!self)
+                co_return;
+            notify();
+            auto resting = pause(m_catalogueTimings.portionPause);
+            co_await resting;
+            if (!self)
+                co_return;
+        }
+        const qsizetype received = entries.size();
+        entries = StreamList();
+
+        const qint64 needed = std::max<qint64>(1, qint64(std::floor(0.95 * double(answer.total))));
+        const bool enough = answer.wholeList && received >= needed;
+        if (enough) {
+            // A catalogue first stored from the M3U export holds these titles under "m3u_" ids;
+            // the full list supersedes them, so each title is listed once.
+            auto removing = m_db->removeStreamsByIdPrefix(type, QStringLiteral("m3u_"));
+            const qint64 removed = co_await removing;
+            if (!self)
+                co_return;
+            if (removed > 0) {
+                _dropTypeCaches(type);
+                auto refreshingRows = _refreshDashboardRows(type);
+                co_await refreshingRows;
+                if (!self)
+                    co_return;
+                auto refreshingOpen = _refreshOpenType(type, true);
+                co_await refreshingOpen;
+                if (!self)
+                    co_return;
+            }
+        }
+        auto counting = m_db->countStreamsByType(type);
+        const qint64 stored = co_await counting;
+        if (!self)
+            co_return;
+        if (enough && stored >= needed) {
+            auto marking = m_db->saveSetting(completeKey(type), QStringLiteral("true"));
+            co_await marking;
+            if (!self)
+                co_return;
+            settle(QStringLiteral("done"));
+        } else {
+            settle(QStringLiteral("idle"));
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        settle(QStringLiteral("idle"));
+    }
+}

@@ -1,0 +1,640 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Zavora
+import ZavoraTest
+
+TestCase {
+    id: testCase
+
+    name: "ServersScreen"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 720
+
+    readonly property var sampleServers: [
+        { id: "1", name: "Home panel", type: "xtream", host: "http://panel.tv:8080",
+          username: "u", password: "p", isActive: 1 },
+        { id: "2", name: "Sports list", type: "m3u", url: "http://lists.tv/sports.m3u" },
+        { id: "3", name: "Portal playlist", type: "xtream", host: "http://locked.tv",
+          username: "a", password: "b", playlistPassword: "secret" },
+        { id: "4", name: "Backup", type: "xtream", host: "http://backup.tv", username: "x",
+          password: "y" },
+    ]
+
+    Component {
+        id: providerComponent
+
+        ServersFakeProvider {}
+    }
+
+    Component {
+        id: screenComponent
+
+        ServersScreen {}
+    }
+
+    function makeScreen(servers, state, size) {
+        const provider = createTemporaryObject(providerComponent, testCase, state || {})
+        provider.setServers(servers || [])
+        const s = size || { width: 1280, height: 720 }
+        const screen = createTemporaryObject(screenComponent, testCase,
+                                             { provider: provider, width: s.width, height: s.height })
+        verify(screen)
+        screen.forceActiveFocus()
+        waitForRendering(screen)
+        return { provider: provider, screen: screen }
+    }
+
+    function focused() {
+        return testCase.Window.window.activeFocusItem
+    }
+
+    function cards(screen) {
+        const grid = findChild(screen.panel, "playlistGrid")
+        const out = []
+        for (let i = 0; i < grid.children.length; ++i) {
+            const child = grid.children[i]
+            if (child.objectName === "playlistCard" || child.objectName === "addPlaylistCard")
+                out.push(child)
+        }
+        return out
+    }
+
+    function popupNamed(screen, name) {
+        return findChild(screen, name)
+    }
+
+    function waitOpened(popup) {
+        tryCompare(popup, "opened", true)
+    }
+
+    function waitClosed(popup) {
+        tryCompare(popup, "visible", false)
+    }
+
+    function typeInto(field, text) {
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(() => field.isEditing && findChild(field, "tv_field").activeFocus)
+        KeySender.typeText(field, text)
+        keyClick(Qt.Key_Escape)
+        verify(!field.isEditing)
+    }
+
+    function shoot(name) {
+        const dir = TestEnv.value("ZAVORA_SCREENSHOT_DIR")
+        if (dir === "")
+            return
+        waitForRendering(testCase)
+        let saved = null
+        verify(testCase.Window.contentItem.grabToImage(result => {
+            saved = result.saveToFile(dir + "/" + name + ".png")
+        }))
+        tryVerify(() => saved !== null)
+        verify(saved)
+    }
+
+    function test_emptyListHoldsOnlyTheAddCard() {
+        const made = makeScreen([])
+        const all = cards(made.screen)
+        compare(all.length, 1)
+        compare(all[0].objectName, "addPlaylistCard")
+        // With nothing else in the grid the add card is the first card and holds the focus.
+        tryVerify(() => all[0].activeFocus)
+        verify(findChild(all[0], "dashedOutline").visible === false)
+    }
+
+    function test_cards() {
+        const made = makeScreen(sampleServers, { activeServer: null })
+        const all = cards(made.screen)
+        compare(all.length, 5)
+        compare(all[4].objectName, "addPlaylistCard")
+        compare(findChild(all[0], "cardName").text, "Home panel")
+        compare(findChild(all[0], "cardAddress").text, "http://panel.tv:8080")
+        compare(findChild(all[1], "cardAddress").text, "http://lists.tv/sports.m3u")
+        compare(findChild(all[2], "cardAddress").text, "محمية بكلمة سر")
+        // Stored flag or the active playlist: gold frame and check mark.
+        verify(findChild(all[0], "activeMark").visible)
+        verify(!findChild(all[3], "activeMark").visible)
+        made.provider.activeServer = made.provider.servers.get(3)
+        verify(findChild(all[3], "activeMark").visible)
+        compare(findChild(all[3], "cardBody").border.color, Qt.color("#FFD700"))
+        // The first card takes the screen's first focus: green 3-pixel frame.
+        tryVerify(() => all[0].activeFocus)
+        compare(findChild(all[0], "cardBody").border.width, 3)
+        // The add card unfocused: dashed outline.
+        verify(findChild(all[4], "dashedOutline").visible)
+    }
+
+    function test_layout_data() {
+        return [
+            { tag: "1280 x 720", width: 1280, height: 720, portrait: false, columns: 3 },
+            { tag: "700 x 500", width: 700, height: 500, portrait: false, columns: 2 },
+            { tag: "699 x 500", width: 699, height: 500, portrait: true, columns: 3 },
+            { tag: "800 x 900, taller than wide", width: 800, height: 900, portrait: true, columns: 3 },
+            { tag: "480 x 800", width: 480, height: 800, portrait: true, columns: 2 },
+        ]
+    }
+
+    function test_layout(data) {
+        const made = makeScreen(sampleServers, {}, { width: data.width, height: data.height })
+        compare(made.screen.portrait, data.portrait)
+        compare(findChild(made.screen, "landscapeLayout").visible, !data.portrait)
+        compare(findChild(made.screen, "portraitLayout").visible, data.portrait)
+        compare(made.screen.panel.columns, data.columns)
+        const first = cards(made.screen)[0]
+        fuzzyCompare(first.width / first.height, 2.2, 0.01)
+    }
+
+    function test_gridMoves_data() {
+        return [
+            { tag: "LTR right", rtl: false, keys: [Qt.Key_Right], to: 1 },
+            { tag: "LTR down", rtl: false, keys: [Qt.Key_Down], to: 3 },
+            { tag: "LTR down to the add card", rtl: false, keys: [Qt.Key_Right, Qt.Key_Down], to: 4 },
+            { tag: "LTR left at the edge stays", rtl: false, keys: [Qt.Key_Left], to: 0 },
+            { tag: "RTL left is the next card", rtl: true, keys: [Qt.Key_Left], to: 1 },
+            { tag: "RTL right at the edge stays in the grid", rtl: true, keys: [Qt.Key_Right], to: 0 },
+            { tag: "RTL down then left", rtl: true, keys: [Qt.Key_Down, Qt.Key_Left], to: 4 },
+        ]
+    }
+
+    function test_gridMoves(data) {
+        const made = makeScreen(sampleServers, { settings: { language: data.rtl ? "ar" : "en" } })
+        const all = cards(made.screen)
+        tryVerify(() => all[0].activeFocus)
+        for (const key of data.keys)
+            keyClick(key)
+        wait(0)
+        verify(all[data.to].activeFocus, "focus on " + focused())
+    }
+
+    function test_arrowBringsFocusBackToTheGrid_data() {
+        return [
+            { tag: "Up", key: Qt.Key_Up },
+            { tag: "Down", key: Qt.Key_Down },
+            { tag: "Left", key: Qt.Key_Left },
+            { tag: "Right", key: Qt.Key_Right },
+        ]
+    }
+
+    function test_arrowBringsFocusBackToTheGrid(data) {
+        const made = makeScreen(sampleServers)
+        const all = cards(made.screen)
+        tryVerify(() => all[0].activeFocus)
+        all[2].forceActiveFocus()
+        // Focus lost to something outside the grid.
+        findChild(made.screen, "serversHeader").forceActiveFocus()
+        verify(!all[0].activeFocus)
+        keyClick(data.key)
+        tryVerify(() => all[0].activeFocus)
+    }
+
+    function test_cardOpensMenu_data() {
+        return [
+            { tag: "Enter", key: Qt.Key_Return },
+            { tag: "numpad Enter", key: Qt.Key_Enter },
+            { tag: "Select", key: Qt.Key_Select },
+            { tag: "Space", key: Qt.Key_Space },
+            { tag: "click" },
+        ]
+    }
+
+    function test_cardOpensMenu(data) {
+        const made = makeScreen(sampleServers)
+        const card = cards(made.screen)[1]
+        card.forceActiveFocus()
+        if (data.key !== undefined)
+            keyClick(data.key)
+        else
+            mouseClick(card)
+        const dialog = popupNamed(made.screen, "serverActionDialog")
+        waitOpened(dialog)
+        compare(findChild(dialog.contentItem, "dialogName").text, "Sports list")
+        verify(dialog.contentItem.activeFocus)
+        // Escape closes only the dialog; the focus goes back to the card.
+        keyClick(Qt.Key_Escape)
+        waitClosed(dialog)
+        tryVerify(() => card.activeFocus)
+        verify(made.screen.visible)
+    }
+
+    function test_menuKeys_data() {
+        return [
+            { tag: "Down clamps at the last", card: 1, keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Down, Qt.Key_Down], index: 2 },
+            { tag: "Up clamps at the first", card: 1, keys: [Qt.Key_Up, Qt.Key_Down, Qt.Key_Up, Qt.Key_Up], index: 0 },
+            { tag: "locked stays on connect", card: 2, keys: [Qt.Key_Down, Qt.Key_Down], index: 0 },
+            { tag: "Left and Right change nothing", card: 1, keys: [Qt.Key_Down, Qt.Key_Left, Qt.Key_Right], index: 1 },
+        ]
+    }
+
+    function test_menuKeys(data) {
+        const made = makeScreen(sampleServers)
+        cards(made.screen)[data.card].forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const dialog = popupNamed(made.screen, "serverActionDialog")
+        waitOpened(dialog)
+        for (const key of data.keys)
+            keyClick(key)
+        compare(dialog.selectedIndex, data.index)
+        compare(findChild(dialog.contentItem, "editButton").visible, data.card !== 2)
+        compare(findChild(dialog.contentItem, "lockedNote").visible, data.card === 2)
+        keyClick(Qt.Key_Back)
+        waitClosed(dialog)
+    }
+
+    function test_connect_data() {
+        return [
+            { tag: "connects", card: 1, error: "", stays: false },
+            { tag: "locked connects", card: 2, error: "", stays: false },
+            { tag: "failure keeps the screen", card: 1, error: "خطأ في الاتصال: refused", stays: true },
+        ]
+    }
+
+    function test_connect(data) {
+        const made = makeScreen(sampleServers, { activationError: data.error })
+        cards(made.screen)[data.card].forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const dialog = popupNamed(made.screen, "serverActionDialog")
+        waitOpened(dialog)
+        compare(findChild(dialog.contentItem, "connectButton").label, "الاتصال")
+        keyClick(Qt.Key_Return)
+        waitClosed(dialog)
+        const calls = made.provider.callsNamed("activateServer")
+        compare(calls.length, 1)
+        compare(calls[0].value.id, sampleServers[data.card].id)
+        compare(made.provider.hasActiveServer, !data.stays)
+    }
+
+    function test_connectedMenuShowsConnected() {
+        const made = makeScreen(sampleServers)
+        made.provider.activeServer = made.provider.servers.get(3)
+        cards(made.screen)[3].forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const dialog = popupNamed(made.screen, "serverActionDialog")
+        waitOpened(dialog)
+        compare(findChild(dialog.contentItem, "connectButton").label, "متصل ✓")
+        shoot("servers_action_dialog")
+        keyClick(Qt.Key_Escape)
+        waitClosed(dialog)
+    }
+
+    function test_edit_data() {
+        return [
+            { tag: "xtream", card: 0, fields: ["editName", "editAddress", "editUser", "editPassword"] },
+            { tag: "m3u", card: 1, fields: ["editName", "editAddress"] },
+        ]
+    }
+
+    function test_edit(data) {
+        const made = makeScreen(sampleServers)
+        const card = cards(made.screen)[data.card]
+        card.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const action = popupNamed(made.screen, "serverActionDialog")
+        waitOpened(action)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        const edit = popupNamed(made.screen, "editServerDialog")
+        waitOpened(edit)
+        const content = edit.contentItem
+        const original = sampleServers[data.card]
+        compare(findChild(content, "editName").text, original.name)
+        compare(findChild(content, "editAddress").text, original.type === "xtream" ? original.host : original.url)
+        compare(findChild(content, "editUser").visible, original.type === "xtream")
+        compare(findChild(content, "editAddress").label,
+                original.type === "xtream" ? "رابط السيرفر (Host)" : "رابط M3U")
+        if (data.card === 0)
+            shoot("servers_edit_dialog")
+
+        // Down through every field to Cancel, then Up and Down around it, by keys alone.
+        verify(findChild(content, "editName").activeFocus)
+        for (let i = 1; i < data.fields.length; ++i) {
+            keyClick(Qt.Key_Down)
+            verify(findChild(content, data.fields[i]).activeFocus)
+        }
+        keyClick(Qt.Key_Down)
+        verify(findChild(content, "editCancel").activeFocus)
+        keyClick(Qt.Key_Up)
+        verify(findChild(content, data.fields[data.fields.length - 1]).activeFocus)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        verify(findChild(content, "editSave").activeFocus)
+        keyClick(Qt.Key_Up)
+        verify(findChild(content, "editCancel").activeFocus)
+
+        typeInto(findChild(content, "editName"), "  2")
+        typeInto(findChild(content, "editAddress"), "/x ")
+        findChild(content, "editSave").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        waitClosed(edit)
+        const saved = made.provider.callsNamed("addServer")
+        compare(saved.length, 1)
+        compare(saved[0].value.id, original.id)
+        // Saved trimmed.
+        compare(saved[0].value.name, original.name + "  2")
+        if (original.type === "xtream")
+            compare(saved[0].value.host, original.host + "/x")
+        else
+            compare(saved[0].value.url, original.url + "/x")
+        compare(made.provider.callsNamed("activateServer").length, 0)
+        tryVerify(() => cards(made.screen)[data.card].activeFocus)
+    }
+
+    function test_editCancelByKeys() {
+        const made = makeScreen(sampleServers)
+        cards(made.screen)[1].forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const action = popupNamed(made.screen, "serverActionDialog")
+        waitOpened(action)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        const edit = popupNamed(made.screen, "editServerDialog")
+        waitOpened(edit)
+        findChild(edit.contentItem, "editCancel").forceActiveFocus()
+        keyClick(Qt.Key_Select)
+        waitClosed(edit)
+        compare(made.provider.callsNamed("addServer").length, 0)
+    }
+
+    function test_delete_data() {
+        return [
+            { tag: "OK at once deletes", keys: [Qt.Key_Return], deleted: true },
+            { tag: "cancel", keys: [Qt.Key_Left, Qt.Key_Return], rtlKeys: [Qt.Key_Right, Qt.Key_Return], deleted: false },
+            { tag: "Escape", keys: [Qt.Key_Escape], deleted: false },
+        ]
+    }
+
+    function test_delete(data) {
+        const made = makeScreen(sampleServers)
+        cards(made.screen)[3].forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const action = popupNamed(made.screen, "serverActionDialog")
+        waitOpened(action)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        const dialog = popupNamed(made.screen, "deleteServerDialog")
+        waitOpened(dialog)
+        compare(findChild(dialog.contentItem, "deleteQuestion").text, "هل تريد حذف \"Backup\"؟")
+        verify(findChild(dialog.contentItem, "deleteConfirm").activeFocus)
+        if (data.tag === "Escape")
+            shoot("servers_delete_dialog")
+        // Arabic layout: the cancel button is drawn to the right of the delete button.
+        for (const key of (data.rtlKeys || data.keys))
+            keyClick(key)
+        waitClosed(dialog)
+        const calls = made.provider.callsNamed("deleteServer")
+        compare(calls.length, data.deleted ? 1 : 0)
+        if (data.deleted) {
+            compare(calls[0].value, "4")
+            compare(cards(made.screen).length, 4)
+            // The deleted card is gone: the focus goes to the first card.
+            tryVerify(() => cards(made.screen)[0].activeFocus)
+        }
+    }
+
+    function openAddDialog(made) {
+        const all = cards(made.screen)
+        const add = all[all.length - 1]
+        add.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const dialog = popupNamed(made.screen, "addPlaylistDialog")
+        waitOpened(dialog)
+        return dialog
+    }
+
+    function test_addDialogReachedByArrows_data() {
+        return [
+            { tag: "link tab", rtl: true, tab: 0,
+              path: [["apiName", Qt.Key_Down], ["apiLink", Qt.Key_Down], ["apiAdd", Qt.Key_Up],
+                     ["apiLink", Qt.Key_Up], ["apiName", Qt.Key_Up], ["tab1", Qt.Key_Right],
+                     ["tab0", null]] },
+            { tag: "xtream tab", rtl: true, tab: 1,
+              path: [["xtreamName", Qt.Key_Down], ["xtreamHost", Qt.Key_Down],
+                     ["xtreamUser", Qt.Key_Left], ["xtreamPassword", Qt.Key_Down],
+                     ["xtreamAdd", Qt.Key_Up], ["xtreamUser", Qt.Key_Up], ["xtreamHost", null]] },
+            { tag: "xtream tab, English layout", rtl: false, tab: 1,
+              path: [["xtreamName", Qt.Key_Down], ["xtreamHost", Qt.Key_Down],
+                     ["xtreamUser", Qt.Key_Right], ["xtreamPassword", Qt.Key_Down],
+                     ["xtreamAdd", null]] },
+        ]
+    }
+
+    function test_addDialogReachedByArrows(data) {
+        const made = makeScreen([], { settings: { language: data.rtl ? "ar" : "en" } })
+        const dialog = openAddDialog(made)
+        const content = dialog.contentItem
+        verify(findChild(content, "apiName").activeFocus)
+        if (data.tab === 1) {
+            // Up to the tab bar, over to the Xtream tab, OK, and down into its fields.
+            keyClick(Qt.Key_Up)
+            verify(findChild(content, "tab1").activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(dialog.currentTab, 1)
+            keyClick(Qt.Key_Down)
+        }
+        for (const [name, key] of data.path) {
+            verify(findChild(content, name).activeFocus, name + " focused, not " + focused())
+            if (key !== null)
+                keyClick(key)
+        }
+        keyClick(Qt.Key_Escape)
+        waitClosed(dialog)
+    }
+
+    function test_addFromLink() {
+        const made = makeScreen([])
+        const dialog = openAddDialog(made)
+        const content = dialog.contentItem
+        compare(findChild(content, "macLine").text, "MAC: 00:1A:79:4C:22:9B")
+        compare(findChild(content, "apiName").text, "My Server")
+        shoot("servers_add_dialog_link")
+        // An empty link does nothing.
+        findChild(content, "apiAdd").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        verify(dialog.visible)
+        compare(made.provider.calls.length, 0)
+
+        typeInto(findChild(content, "apiLink"), "http://panel.tv:8080/get.php?username=U&password=P%26Q&type=m3u_plus")
+        keyClick(Qt.Key_Down)
+        verify(findChild(content, "apiAdd").activeFocus)
+        keyClick(Qt.Key_Return)
+        waitClosed(dialog)
+        const added = made.provider.callsNamed("addServer")
+        compare(added.length, 1)
+        compare(added[0].value.type, "xtream")
+        compare(added[0].value.host, "http://panel.tv:8080")
+        compare(added[0].value.password, "P&Q")
+        compare(added[0].value.name, "My Server")
+        const activated = made.provider.callsNamed("activateServer")
+        compare(activated.length, 1)
+        compare(activated[0].value.id, added[0].value.id)
+    }
+
+    function test_addFromXtreamValues_data() {
+        return [
+            { tag: "complete", password: "pw", added: true },
+            { tag: "empty password does nothing", password: "", added: false },
+        ]
+    }
+
+    function test_addFromXtreamValues(data) {
+        const made = makeScreen([])
+        const dialog = openAddDialog(made)
+        const content = dialog.contentItem
+        findChild(content, "tab1").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        typeInto(findChild(content, "xtreamHost"), "http://host.tv:25461")
+        typeInto(findChild(content, "xtreamUser"), "me")
+        if (data.password !== "")
+            typeInto(findChild(content, "xtreamPassword"), data.password)
+        if (data.added)
+            shoot("servers_add_dialog_xtream")
+        findChild(content, "xtreamAdd").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        if (!data.added) {
+            wait(50)
+            verify(dialog.visible)
+            compare(made.provider.calls.length, 0)
+            return
+        }
+        waitClosed(dialog)
+        const added = made.provider.callsNamed("addServer")
+        compare(added.length, 1)
+        compare(added[0].value.host, "http://host.tv:25461")
+        compare(added[0].value.username, "me")
+        compare(added[0].value.password, "pw")
+        compare(added[0].value.url, "")
+    }
+
+    function test_copyIcons_data() {
+        return [
+            { tag: "landscape MAC", size: { width: 1280, height: 720 }, value: "macValue", text: "00:1A:79:4C:22:9B" },
+            { tag: "landscape key", size: { width: 1280, height: 720 }, value: "keyValue", text: "482913" },
+            { tag: "portrait MAC", size: { width: 480, height: 800 }, value: "macValue", text: "00:1A:79:4C:22:9B" },
+            { tag: "portrait key", size: { width: 480, height: 800 }, value: "keyValue", text: "482913" },
+        ]
+    }
+
+    function test_copyIcons(data) {
+        const made = makeScreen(sampleServers, {}, data.size)
+        const layout = findChild(made.screen, made.screen.portrait ? "portraitLayout" : "landscapeLayout")
+        const value = findChild(layout, data.value)
+        compare(findChild(value, "copyValueText").text, data.text)
+        Platform.copyText("")
+        mouseClick(findChild(value, "copyIcon"))
+        compare(Platform.clipboardText(), data.text)
+        const toast = findChild(made.screen, "copiedToast")
+        verify(toast.visible)
+        tryCompare(toast, "visible", false, 3000)
+    }
+
+    function test_qrCode() {
+        const made = makeScreen([])
+        const qr = findChild(made.screen, "portalQr")
+        if (Platform.qrServiceBase === "") {
+            verify(findChild(qr, "qrLocal").visible)
+            verify(findChild(qr, "qrLocal").modules > 21)
+        }
+        // A service that cannot answer leaves the placeholder square.
+        qr.serviceBase = "http://127.0.0.1:9"
+        compare(String(findChild(qr, "qrServiceImage").source),
+                "http://127.0.0.1:9/v1/create-qr-code/?size=150x150&data="
+                + encodeURIComponent(Platform.portalUrl))
+        tryVerify(() => findChild(qr, "qrPlaceholder").visible, 10000)
+        compare(qr.width, 80)
+    }
+
+    function test_loadingLayer() {
+        const made = makeScreen(sampleServers)
+        const layer = findChild(made.screen, "loadingLayer")
+        verify(!layer.visible)
+        made.provider.isLoading = true
+        verify(layer.visible)
+        // Pointer input stays with the layer.
+        mouseClick(cards(made.screen)[1])
+        wait(50)
+        verify(!popupNamed(made.screen, "serverActionDialog").visible)
+        made.provider.isLoading = false
+        verify(!layer.visible)
+    }
+
+    function test_screenshots_data() {
+        return [
+            { tag: "landscape", size: { width: 1280, height: 720 } },
+            { tag: "portrait", size: { width: 480, height: 860 } },
+        ]
+    }
+
+    function test_screenshots(data) {
+        if (TestEnv.value("ZAVORA_SCREENSHOT_DIR") === "")
+            skip("no screenshot folder")
+        testCase.Window.window.width = data.size.width
+        testCase.Window.window.height = data.size.height
+        const made = makeScreen(sampleServers, {}, data.size)
+        made.provider.activeServer = made.provider.servers.get(0)
+        wait(300)
+        shoot("servers_" + data.tag)
+        testCase.Window.window.width = 1280
+        testCase.Window.window.height = 720
+    }
+
+    Component {
+        id: appComponent
+
+        ZavoraApp {}
+    }
+
+    function makeApp(state) {
+        const provider = createTemporaryObject(providerComponent, testCase, state)
+        provider.setServers(sampleServers)
+        const app = createTemporaryObject(appComponent, testCase, { provider: provider })
+        waitForRendering(app.contentItem)
+        app.requestActivate()
+        tryVerify(() => app.active)
+        return { provider: provider, app: app, stack: findChild(app.contentItem, "stack") }
+    }
+
+    function connectFirstCard(screen) {
+        tryVerify(() => cards(screen)[0].activeFocus)
+        keyClick(Qt.Key_Return)
+        const dialog = popupNamed(screen, "serverActionDialog")
+        waitOpened(dialog)
+        keyClick(Qt.Key_Return)
+    }
+
+    function test_pushedScreenIsReplacedByHome() {
+        const made = makeApp({ isInitialized: true, isReady: true,
+                               activeServer: { id: "1", name: "Home panel" } })
+        verify(made.app.navigate("/servers"))
+        tryCompare(made.stack, "busy", false)
+        const screen = made.stack.currentItem
+        compare(screen.objectName, "serversScreen")
+        connectFirstCard(screen)
+        tryCompare(made.stack, "busy", false)
+        compare(made.stack.depth, 2)
+        compare(made.stack.currentItem.objectName, "homeScreen")
+    }
+
+    function test_backClosesPushedScreen() {
+        const made = makeApp({ isInitialized: true, isReady: true,
+                               activeServer: { id: "1", name: "Home panel" } })
+        verify(made.app.navigate("/servers"))
+        tryCompare(made.stack, "busy", false)
+        tryVerify(() => cards(made.stack.currentItem)[0].activeFocus)
+        keyClick(Qt.Key_Back)
+        tryCompare(made.stack, "busy", false)
+        compare(made.stack.depth, 1)
+    }
+
+    function test_startScreenShowsHomeAfterConnecting() {
+        const made = makeApp({ isInitialized: true, isReady: true })
+        const start = made.stack.currentItem
+        compare(start.content.objectName, "serversScreen")
+        connectFirstCard(start.content)
+        tryCompare(start.content, "objectName", "homeScreen")
+        compare(made.stack.depth, 1)
+    }
+}
