@@ -1,9 +1,13 @@
 // Channel zapping on the state holder with the real engine (no drawing, no audio device) over a
 // loopback server: time from playStream to the first frame ready to show, for MPEG-TS and HLS
-// channels, and the resident memory after many zaps.
+// channels, and the resident memory after many zaps. The MPEG-TS channel is served as a live one
+// comes: no length, no ranges, a short burst and then the stream's own pace. A finite file on a
+// server with ranges is measured beside it: there the demuxer reads the file's end to learn its
+// length, a cost live channels never have.
 //
 // Prints details, then the headline lines:
-//   BENCH zap.first_frame_ms <ms> ms        median over 20 zaps, MPEG-TS channels
+//   BENCH zap.first_frame_ms <ms> ms        median over 20 zaps, MPEG-TS channels (live-like)
+//   BENCH zap.ts_file_first_frame_ms <ms> ms  the same over a finite file with ranges
 //   BENCH zap.hls_first_frame_ms <ms> ms    median over 20 zaps, HLS channels
 //   BENCH zap.rss_growth_mb <MB> MB         resident memory after 200 zaps minus after a warm-up
 
@@ -18,6 +22,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -50,6 +56,61 @@ bool makeHls(const QString &dir, const QString &source, const QString &playlist)
                   "-hls_time", "2", "-hls_list_size", "0", playlist});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
+
+// One MPEG-TS file sent like a live channel to every client that asks for anything.
+class LiveChannelServer : public QObject
+{
+public:
+    LiveChannelServer(QByteArray body, double seconds)
+        : m_body(std::move(body))
+        , m_bytesPerTick(qint64(double(m_body.size()) / seconds * tickMs / 1000.0))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/live.ts").arg(m_server.serverPort())); }
+
+private:
+    static constexpr int tickMs = 40;
+    static constexpr double burstSeconds = 2.0;
+
+    void serve(QTcpSocket *socket)
+    {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto request = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+            const bool answered = request->endsWith("\r\n\r\n");
+            *request += socket->readAll();
+            if (answered || !request->endsWith("\r\n\r\n"))
+                return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nAccept-Ranges: none\r\n"
+                          "Connection: close\r\n\r\n");
+            const qint64 burst = qint64(double(m_bytesPerTick) * burstSeconds * 1000.0 / tickMs);
+            auto sent = std::make_shared<qint64>(std::min<qint64>(burst, m_body.size()));
+            socket->write(m_body.constData(), *sent);
+            auto *pace = new QTimer(socket);
+            connect(pace, &QTimer::timeout, socket, [this, socket, sent, pace] {
+                const qint64 n = std::min<qint64>(m_bytesPerTick, m_body.size() - *sent);
+                if (n <= 0) {
+                    pace->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(m_body.constData() + *sent, n);
+                *sent += n;
+            });
+            pace->start(tickMs);
+        });
+    }
+
+    QTcpServer m_server;
+    QByteArray m_body;
+    qint64 m_bytesPerTick;
+};
 
 StreamModel channel(const QUrl &base, int number)
 {
@@ -152,19 +213,32 @@ int main(int argc, char *argv[])
         return 1;
     }
     MediaServer server(media.path());
+    QFile liveFile(media.filePath(QStringLiteral("live.ts")));
+    if (!liveFile.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "could not read the media\n");
+        return 1;
+    }
+    LiveChannelServer liveServer(liveFile.readAll(), 20);
     DatabaseService database(data.filePath(DatabaseService::fileName()));
     auto provider = std::make_unique<AppProvider>(&database, false);
 
     std::printf("channels: 1280x720 H.264 at 25 fps, keyframe every second, served on 127.0.0.1\n");
     std::printf("first frame: playStream started to the engine's first playback start of the new file\n");
-    const QUrl ts = server.url(QStringLiteral("live.ts"));
+    const QUrl ts = liveServer.url();
+    const QUrl tsFile = server.url(QStringLiteral("live.ts"));
     const QUrl hls = server.url(QStringLiteral("live.m3u8"));
 
     measure(*provider, ts, 3, 0); // the engine's first start loads its decoders
     const Figures tsFigures = measure(*provider, ts, timedZaps, 100);
     const Figures hlsFigures = measure(*provider, hls, timedZaps, 200);
+    const qsizetype requestsBefore = server.requestedPaths().size();
+    const Figures fileFigures = measure(*provider, tsFile, timedZaps, 300);
+    const double fileRequests = double(server.requestedPaths().size() - requestsBefore) / timedZaps;
     printFigures("MPEG-TS", tsFigures);
     printFigures("HLS", hlsFigures);
+    printFigures("TS file", fileFigures);
+    std::printf("the TS file (%.1f MB, 20 s) on a server with ranges: %.1f HTTP requests per zap\n",
+                double(liveFile.size()) / (1024.0 * 1024.0), fileRequests);
 
     measure(*provider, ts, warmUpZaps, 1000);
     const double before = residentMb();
@@ -179,6 +253,7 @@ int main(int argc, char *argv[])
                 after, memoryZaps, memoryRun.failed);
 
     std::printf("BENCH zap.first_frame_ms %.1f ms\n", tsFigures.median);
+    std::printf("BENCH zap.ts_file_first_frame_ms %.1f ms\n", fileFigures.median);
     std::printf("BENCH zap.hls_first_frame_ms %.1f ms\n", hlsFigures.median);
     std::printf("BENCH zap.rss_growth_mb %.1f MB\n", after - before);
 

@@ -21,6 +21,8 @@ struct PendingLoad
 {
     QString url;
     int64_t entryId = -1; // known once loadfile answers
+    uint64_t epoch = 0;   // the render context's epoch when loadfile was sent
+    int attempt = 0;      // loadfile sent this many times; only the last one's reply counts
     OneShot<bool> done;
 };
 
@@ -295,22 +297,70 @@ QCoro::Task<bool> MpvPlayer::open(QString url)
     // Only the newest request waits for a render context; an older queued one is abandoned.
     if (m_queuedLoad)
         finishLoad(std::exchange(m_queuedLoad, {}), false);
-    if (m_needsRenderContext && !m_renderContextReady)
-        m_queuedLoad = load;
-    else
-        startLoad(load);
+    m_request = load;
+    issueWhenDrawable(load);
     const bool ok = co_await load->done;
     co_return ok;
+}
+
+uint64_t MpvPlayer::renderEpoch() const
+{
+    return m_renderEpoch ? m_renderEpoch() : 0;
+}
+
+bool MpvPlayer::contextLive() const
+{
+    if (!m_needsRenderContext)
+        return true;
+    // The epoch is read straight from the render side; the notification may still be on its way.
+    return m_renderEpoch ? (renderEpoch() & 1) != 0 : m_renderContextReady;
+}
+
+bool MpvPlayer::lostContext(const std::shared_ptr<PendingLoad> &load) const
+{
+    return m_needsRenderContext && m_renderEpoch && load->attempt > 0 && load->epoch != renderEpoch();
+}
+
+void MpvPlayer::abandonEntry(int64_t entry)
+{
+    m_abandonedEntries.insert(entry);
+    // An entry may have ended before it was abandoned; keep only the recent ones.
+    while (m_abandonedEntries.size() > 16)
+        m_abandonedEntries.erase(m_abandonedEntries.begin());
+}
+
+void MpvPlayer::issueWhenDrawable(const std::shared_ptr<PendingLoad> &load)
+{
+    // Without a context mpv ends the file at once with "No render context set".
+    if (contextLive())
+        startLoad(load);
+    else
+        m_queuedLoad = load;
 }
 
 void MpvPlayer::startLoad(const std::shared_ptr<PendingLoad> &load)
 {
     // "replace" drops an entry that has not started yet without any event: settle it here.
-    for (const auto &older : std::exchange(m_loads, {}))
-        older->done.resolve(false);
+    for (const auto &older : std::exchange(m_loads, {})) {
+        if (older != load)
+            older->done.resolve(false);
+    }
     m_loads.push_back(load);
-    command({mpvname::CmdLoadfile, load->url.toUtf8(), mpvname::ArgReplace},
-            [this, load](int status, const mpv_node *result) {
+    if (load->entryId >= 0) {
+        // Sent again: what the earlier entry reports no longer concerns the caller.
+        abandonEntry(std::exchange(load->entryId, -1));
+    }
+    load->epoch = renderEpoch();
+    const int attempt = ++load->attempt;
+    const auto onReply = [this, load, attempt](int status, const mpv_node *result) {
+                if (attempt != load->attempt) {
+                    // Superseded by sending the load again; its entry is of no interest.
+                    const QVariantMap map = result ? nodeToVariant(*result).toMap() : QVariantMap();
+                    const int64_t entry = map.value(QLatin1String(mpvname::ResultPlaylistEntryId), -1).toLongLong();
+                    if (status >= 0 && entry >= 0)
+                        abandonEntry(entry);
+                    return;
+                }
                 if (status < 0) {
                     reportError(tr("Cannot open the stream: %1").arg(QString::fromUtf8(mpv_error_string(status))));
                     finishLoad(load, false);
@@ -323,7 +373,12 @@ void MpvPlayer::startLoad(const std::shared_ptr<PendingLoad> &load)
                     m_earlyOutcomes.erase(it);
                     finishLoad(load, ok);
                 }
-            });
+            };
+    // A file that had played goes on where it was when it knows its length (not a live stream).
+    if (attempt > 1 && load->done.resolved() && m_duration > 0 && m_position > 0)
+        command({mpvname::CmdLoadfile, load->url.toUtf8(), mpvname::ArgReplace, "start=" + seconds(m_position)}, onReply);
+    else
+        command({mpvname::CmdLoadfile, load->url.toUtf8(), mpvname::ArgReplace}, onReply);
 }
 
 void MpvPlayer::settleLoad(int64_t entryId, bool ok)
@@ -351,6 +406,7 @@ void MpvPlayer::finishLoad(const std::shared_ptr<PendingLoad> &load, bool ok)
 
 QCoro::Task<> MpvPlayer::stop()
 {
+    m_request.reset();
     if (m_queuedLoad)
         finishLoad(std::exchange(m_queuedLoad, {}), false);
     if (!m_handle)
@@ -435,8 +491,21 @@ void MpvPlayer::setEngineProperty(const QString &name, const QVariant &value)
 void MpvPlayer::setRenderContextReady(bool ready)
 {
     m_renderContextReady = ready;
-    if (ready && m_queuedLoad)
+    if (!contextLive())
+        return;
+    if (m_queuedLoad) {
         startLoad(std::exchange(m_queuedLoad, {}));
+        return;
+    }
+    // mpv drops the video of what plays when the context it drew with is freed: send the
+    // request again now that there is a context to draw with.
+    if (m_request && lostContext(m_request))
+        startLoad(m_request);
+}
+
+void MpvPlayer::setRenderEpochSource(std::function<uint64_t()> source)
+{
+    m_renderEpoch = std::move(source);
 }
 
 uint64_t MpvPlayer::addReply(std::function<void(int, const mpv_node *)> onReply)
@@ -530,8 +599,15 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         break;
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *message = static_cast<const mpv_event_log_message *>(event.data);
-        if (message->log_level <= MPV_LOG_LEVEL_ERROR)
-            m_pendingErrors.append(redactUrls(QString::fromUtf8(message->text).trimmed()));
+        if (message->log_level > MPV_LOG_LEVEL_ERROR)
+            break;
+        // With mpv drawing into our scene, its video output fails only when the render context
+        // is missing, which is mended by sending the request again once one exists (and the
+        // message may come after that). Not the stream's fault, so not reported.
+        if (m_needsRenderContext
+            && (std::strncmp(message->prefix, "vo", 2) == 0 || std::strstr(message->text, "video_out")))
+            break;
+        m_pendingErrors.append(redactUrls(QString::fromUtf8(message->text).trimmed()));
         break;
     }
     default:
@@ -542,6 +618,27 @@ void MpvPlayer::handleEvent(const mpv_event &event)
 void MpvPlayer::handleEndFile(const void *data)
 {
     const auto *end = static_cast<const mpv_event_end_file *>(data);
+    if (m_abandonedEntries.erase(end->playlist_entry_id)) {
+        // Its request was sent again; no completion and no error for the caller.
+        if (m_loaded && end->playlist_entry_id == m_currentEntry)
+            setLoaded(false);
+        return;
+    }
+    // The context the video was bound to went while the file opened or played: not the stream's
+    // fault. The request waits for the next context instead of failing.
+    const bool ours = m_request && (m_request->entryId == end->playlist_entry_id || m_request->entryId < 0);
+    if (ours && end->reason == MPV_END_FILE_REASON_ERROR && lostContext(m_request)) {
+        if (end->playlist_entry_id == m_currentEntry)
+            setLoaded(false);
+        m_pendingErrors.clear();
+        // A reply still due belongs to the lost attempt.
+        m_request->entryId = -1;
+        ++m_request->attempt;
+        issueWhenDrawable(m_request);
+        return;
+    }
+    if (m_request && m_request->entryId == end->playlist_entry_id)
+        m_request.reset();
     const bool wasLoaded = m_loaded && end->playlist_entry_id == m_currentEntry;
     if (wasLoaded)
         setLoaded(false);

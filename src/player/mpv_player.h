@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 struct mpv_handle;
@@ -93,6 +94,8 @@ public:
     bool renderContextReady() const { return m_renderContextReady; }
     // Told by the video controller whenever a render context appears or goes.
     void setRenderContextReady(bool ready);
+    // Reads the render context's epoch without waiting (odd while one exists); see RenderSlot.
+    void setRenderEpochSource(std::function<uint64_t()> source);
 
 Q_SIGNALS:
     void positionChanged();
@@ -119,6 +122,11 @@ private:
     void startLoad(const std::shared_ptr<zavora::player::PendingLoad> &load);
     void settleLoad(int64_t entryId, bool ok);
     void finishLoad(const std::shared_ptr<zavora::player::PendingLoad> &load, bool ok);
+    uint64_t renderEpoch() const;
+    bool contextLive() const;
+    bool lostContext(const std::shared_ptr<zavora::player::PendingLoad> &load) const;
+    void abandonEntry(int64_t entry);
+    void issueWhenDrawable(const std::shared_ptr<zavora::player::PendingLoad> &load);
     void setLoaded(bool loaded);
     void setPausedState(bool paused);
     void command(std::initializer_list<QByteArray> args,
@@ -145,6 +153,11 @@ private:
     std::map<uint64_t, std::function<void(int, const mpv_node *)>> m_replies;
     std::vector<std::shared_ptr<zavora::player::PendingLoad>> m_loads;
     std::shared_ptr<zavora::player::PendingLoad> m_queuedLoad;
+    // The newest open() not stopped, replaced or ended: issued again if the context its video was
+    // bound to goes before it could draw.
+    std::shared_ptr<zavora::player::PendingLoad> m_request;
+    std::set<int64_t> m_abandonedEntries; // entries superseded by issuing their load again
+    std::function<uint64_t()> m_renderEpoch;
     std::map<int64_t, bool> m_earlyOutcomes; // outcomes seen before loadfile's reply named its entry
     int64_t m_currentEntry = -1;
     std::vector<std::shared_ptr<zavora::player::OneShot<bool>>> m_idleWaiters;

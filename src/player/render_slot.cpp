@@ -42,8 +42,11 @@ void RenderSlot::setListener(QObject *context, Listener listener)
 void RenderSlot::post(const std::function<void(const Listener &)> &call)
 {
     QMutexLocker lock(&m_listenerMutex);
-    if (!m_listenerContext)
+    if (!m_listenerContext) {
+        // A frame notice that goes nowhere must not block the next ones.
+        *m_framePosted = false;
         return;
+    }
     // A queued call to a context object is dropped if that object dies first.
     Listener listener = m_listener;
     QMetaObject::invokeMethod(m_listenerContext, [listener, call] { call(listener); }, Qt::QueuedConnection);
@@ -106,20 +109,12 @@ mpv_render_context *RenderSlot::contextFor(QOpenGLContext *gl, QQuickWindow *win
     m_contextGl = gl;
     m_contextWindow = window;
     mpv_render_context_set_update_callback(
-        context,
-        [](void *self) {
-            auto *slot = static_cast<RenderSlot *>(self);
-            auto posted = slot->m_framePosted;
-            if (!posted->exchange(true)) {
-                slot->post([posted](const Listener &l) {
-                    *posted = false;
-                    l.frameReady();
-                });
-            }
-        },
-        this);
+        context, [](void *self) { static_cast<RenderSlot *>(self)->frameUpdated(); }, this);
+    m_epoch.fetch_add(1); // odd: a context exists
     lock.unlock();
     post([](const Listener &l) { l.contextChanged(true); });
+    // mpv may have queued a frame before the callback was set; ask for a draw rather than wait.
+    frameUpdated();
     return context;
 }
 
@@ -133,10 +128,22 @@ void RenderSlot::releaseIn(QOpenGLContext *gl)
     post([](const Listener &l) { l.contextChanged(false); });
 }
 
+void RenderSlot::frameUpdated()
+{
+    auto posted = m_framePosted;
+    if (!posted->exchange(true)) {
+        post([posted](const Listener &l) {
+            *posted = false;
+            l.frameReady();
+        });
+    }
+}
+
 void RenderSlot::freeLocked()
 {
     if (!m_context)
         return;
+    m_epoch.fetch_add(1); // even, before mpv can drop the video of what plays
     mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
     mpv_render_context_free(m_context);
     m_context = nullptr;

@@ -42,9 +42,15 @@ public:
     // Frees the context when it was made in `gl`.
     void releaseIn(QOpenGLContext *gl);
 
+    // Any thread, without waiting: odd while a context exists. It moves on before a context is
+    // freed and after one is made, so a load issued under one value knows whether the context
+    // its video depends on is still the one that exists.
+    uint64_t epoch() const { return m_epoch.load(); }
+
 private:
     void freeLocked();
     void post(const std::function<void(const Listener &)> &call);
+    void frameUpdated();
 
     QMutex m_mutex;
     std::shared_ptr<mpv_handle> m_handle;
@@ -52,6 +58,7 @@ private:
     QOpenGLContext *m_contextGl = nullptr;
     QQuickWindow *m_contextWindow = nullptr;
     std::map<QOpenGLContext *, int> m_renderers;
+    std::atomic<uint64_t> m_epoch = 0;
 
     QMutex m_listenerMutex; // never held while calling into mpv
     QObject *m_listenerContext = nullptr;

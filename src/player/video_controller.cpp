@@ -55,11 +55,20 @@ VideoController::VideoController(MpvPlayer *player, bool hardwareAcceleration, Q
     };
     listener.releaseWanted = [this](QQuickWindow *holder) { releaseIn(holder); };
     m_slot->setListener(this, std::move(listener));
+    if (player)
+        player->setRenderEpochSource([slot = std::weak_ptr<RenderSlot>(m_slot)]() -> uint64_t {
+            const auto held = slot.lock();
+            return held ? held->epoch() : 0;
+        });
 }
 
 VideoController::~VideoController()
 {
     m_slot->setListener(nullptr, {});
+    if (m_player) {
+        m_player->setRenderEpochSource({});
+        m_player->setRenderContextReady(false);
+    }
     for (const auto &output : std::as_const(m_outputs)) {
         if (output)
             output->update();

@@ -14,6 +14,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,7 +31,13 @@ Item {
     required property VideoController controller
     width: 480; height: 360
 
-    VideoOutput { anchors.fill: parent; controller: root.controller }
+    VideoOutput { objectName: "video"; anchors.fill: parent; controller: root.controller }
+
+    Component {
+        id: videoComponent
+        VideoOutput { anchors.fill: parent; controller: root.controller }
+    }
+    function makeVideo() { return videoComponent.createObject(root) }
 
     Rectangle {
         x: 20; y: 20; width: 200; height: 70
@@ -208,6 +215,69 @@ private Q_SLOTS:
             QTRY_VERIFY(isBlack(look(frame = m_view->grabWindow(), second == player ? previewArea : playerArea)));
         saveScreenshot(frame, QStringLiteral("handover_%1.png").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
         expectMoving(drawn);
+    }
+
+    // The only item goes and a new one comes at once, with a load started in between: the old
+    // context is still being released on the render thread when the load is asked for.
+    void replacedOutput_data()
+    {
+        QTest::addColumn<bool>("stopFirst");
+        QTest::addColumn<bool>("newWindow");
+        QTest::addColumn<bool>("frameBetween"); // the old item's renderer is gone before the new one comes
+        QTest::newRow("same window at once, after stop") << true << false << false;
+        QTest::newRow("same window next frame, after stop") << true << false << true;
+        QTest::newRow("same window next frame, while playing") << false << false << true;
+        QTest::newRow("new window, after stop") << true << true << false;
+        QTest::newRow("new window, while playing") << false << true << false;
+    }
+
+    void replacedOutput()
+    {
+        QFETCH(bool, stopFirst);
+        QFETCH(bool, newWindow);
+        QFETCH(bool, frameBetween);
+        const QRect video(0, 120, 480, 240);
+
+        showScene(QStringLiteral("overlay.qml"));
+        QVERIFY(play());
+        QTRY_VERIFY_WITH_TIMEOUT(showsVideo(look(m_view->grabWindow(), video)), 15000);
+        if (stopFirst)
+            QVERIFY(awaitTask(m_player->stop()));
+
+        delete m_view->rootObject()->findChild<VideoOutput *>(QStringLiteral("video"));
+        QVERIFY(!m_controller->activeOutput());
+        QSignalSpy restarted(m_player.get(), &MpvPlayer::playbackRestarted);
+        QSignalSpy errors(m_player.get(), &MpvPlayer::error);
+        auto opening = m_player->open(m_server->url(QStringLiteral("clip.ts")).toString());
+        if (frameBetween) {
+            QSignalSpy swapped(m_view.get(), &QQuickWindow::frameSwapped);
+            m_view->update();
+            QTRY_VERIFY(!swapped.isEmpty());
+        }
+        std::unique_ptr<QQuickView> previous;
+        if (newWindow) {
+            previous = std::exchange(m_view, {});
+            showScene(QStringLiteral("overlay.qml"));
+        } else {
+            QVariant made;
+            QVERIFY(QMetaObject::invokeMethod(m_view->rootObject(), "makeVideo", Q_RETURN_ARG(QVariant, made)));
+            QVERIFY(made.value<VideoOutput *>());
+        }
+
+        QCOMPARE(awaitTask(std::move(opening)), std::optional<bool>(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!restarted.isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > 0, 15000);
+        QImage frame;
+        QTRY_VERIFY_WITH_TIMEOUT(showsVideo(look(frame = m_view->grabWindow(), video)), 15000);
+        saveScreenshot(frame, QStringLiteral("replaced_%1.png").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(',')));
+        expectMoving(video);
+        // Losing the context on the way is no failure of the stream (hardware decoders that are
+        // missing here may still complain).
+        for (const auto &error : std::as_const(errors)) {
+            const QString text = error.first().toString();
+            QVERIFY2(!text.contains(QLatin1String("render context")) && !text.contains(QLatin1String("video_out")),
+                     qPrintable(text));
+        }
     }
 
     void shutdownOrder_data()

@@ -32,10 +32,10 @@ TestCase {
         verify(TestMedia.isSharedHolder(AppProvider))
     }
 
-    // The previous test's screen has gone and taken the render context with it; a load started
-    // while that context was still being released would be lost.
+    // The previous test's screen has gone; its render context may still be on its way out when
+    // the next case opens a stream, as when the app pops the player and plays elsewhere at once.
     function init() {
-        tryVerify(() => !AppProvider.controller.activeOutput && !AppProvider.controller.renderContextReady, 10000)
+        verify(!AppProvider.controller.activeOutput)
     }
 
     function cleanup() {
