@@ -297,7 +297,7 @@ FocusScope {
         onTriggered: home.previewTapCount = 0
     }
 
-    ExitDialog {
+    HomeExitDialog {
         id: exitDialog
 
         home: home

@@ -5,7 +5,7 @@ import Zavora
 // The full-window player. It plays whatever the state holder's currentStream holds; the caller
 // started playStream before pushing it. Leaving always goes through _exitPlayer, which stops
 // playback first.
-Item {
+FocusScope {
     id: screen
 
     objectName: "playerScreen"
@@ -564,7 +564,7 @@ Item {
     }
 
     // Outside the screen's key handler: keys the dialog leaves alone do not reach the player.
-    ExitDialog {
+    PlayerExitDialog {
         id: exitDialog
         anchors.fill: parent
         onContinueChosen: screenFocus.forceActiveFocus()

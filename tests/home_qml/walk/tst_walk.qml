@@ -81,6 +81,13 @@ TestCase {
         waitForRendering(app.contentItem)
     }
 
+    // The player's Back and arrows act on the controls while they are shown; hide them first.
+    function quietPlayer(player) {
+        if (player.controlsVisible)
+            keyClick(Qt.Key_Escape)
+        tryVerify(() => !player.controlsVisible && !player.trackMenuVisible, 10000)
+    }
+
     function test_walk() {
         const profile = HomeTest.startProvider()
         if (!profile)
@@ -112,10 +119,13 @@ TestCase {
         shot("en_live_preview")
         keyClick(Qt.Key_Return)
         tryVerify(() => stackTop().objectName === "playerScreen", 5000)
-        // Another channel from the list while the player is up.
+        // Zapping by the remote: Down plays the next channel of the list.
+        const player = stackTop()
+        quietPlayer(player)
         const next = provider.filteredStreams.get(1)
-        settle(provider.playStreamQml(next))
-        compare(provider.currentStream.id, next.id)
+        keyClick(Qt.Key_Down)
+        tryVerify(() => provider.currentStream && provider.currentStream.id === next.id, 10000)
+        quietPlayer(player)
         keyClick(Qt.Key_Escape)
         tryVerify(() => stackTop().objectName === "initialCheck", 5000)
 
@@ -141,7 +151,12 @@ TestCase {
         choose(findIn(stackTop(), "playButton"))
         tryVerify(() => stackTop().objectName === "playerScreen", 5000)
         tryVerify(() => provider.currentStream && provider.currentStream.id === movie.id, 10000)
+        // Leaving a movie asks first; Right then OK answers yes.
+        quietPlayer(stackTop())
         keyClick(Qt.Key_Escape)
+        tryVerify(() => stackTop().exitDialogVisible, 5000)
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Return)
         tryVerify(() => stackTop().objectName === "titlePage", 5000)
         keyClick(Qt.Key_Escape)
         tryVerify(() => stackTop().objectName === "initialCheck", 5000)
