@@ -354,6 +354,8 @@ private:
     // Shared steps of loading.
     QCoro::Task<> _showType(QString type);
     QCoro::Task<> _finishStartup();
+    // Awaits a downloaded list and saves it when it holds entries; true when it did.
+    QCoro::Task<bool> _saveWhenAny(QCoro::Task<StreamList> fetching);
     QCoro::Task<> _fetchMissing(QString type);
     QCoro::Task<> _storeCategoryOrder(QString type, xtream::CategoryMap categories);
     QCoro::Task<> _stopLivePlayback();

@@ -141,6 +141,23 @@ QCoro::Task<> AppProvider::_showType(QString type)
     m_selectedCategory = allCategory();
 }
 
+QCoro::Task<bool> AppProvider::_saveWhenAny(QCoro::Task<StreamList> fetching)
+{
+    QPointer<AppProvider> self(this);
+    StreamList entries;
+    {
+        // Scoped: the finished task would keep a second reference to the list, and the save
+        // must hold the only one so that the database thread frees it.
+        auto task = std::move(fetching);
+        entries = co_await task;
+    }
+    if (!self || entries.isEmpty())
+        co_return false;
+    auto saving = m_db->saveStreams(std::move(entries));
+    co_await saving;
+    co_return true;
+}
+
 QCoro::Task<> AppProvider::_finishStartup()
 {
     QPointer<AppProvider> self(this);
@@ -320,18 +337,8 @@ QCoro::Task<> AppProvider::_init()
                 m_initStatus = QStringLiteral("جاري تحميل قائمة التشغيل...");
                 notify();
                 try {
-                    StreamList entries;
-                    {
-                        // Scoped: the finished task would keep a second reference to the list.
-                        auto parsing = m_m3uService->parseFromUrl(profile.url);
-                        entries = co_await parsing;
-                    }
-                    if (!self)
-                        co_return;
-                    if (!entries.isEmpty()) {
-                        auto saving = m_db->saveStreams(std::move(entries));
-                        co_await saving;
-                    }
+                    auto loading = _saveWhenAny(m_m3uService->parseFromUrl(profile.url));
+                    co_await loading;
                 } catch (...) {
                     // Start-up goes on with whatever the database holds.
                 }
@@ -391,18 +398,8 @@ QCoro::Task<> AppProvider::_init()
         if (!self)
             co_return;
         try {
-            StreamList live;
-            {
-                // Scoped: the finished task would keep a second reference to the list.
-                auto fetchingLive = client.fetchLiveStreams();
-                live = co_await fetchingLive;
-            }
-            if (!self)
-                co_return;
-            if (!live.isEmpty()) {
-                auto saving = m_db->saveStreams(std::move(live));
-                co_await saving;
-            }
+            auto loading = _saveWhenAny(client.fetchLiveStreams());
+            co_await loading;
         } catch (...) {
             // Live channels can be fetched again with a forced reload.
         }
@@ -552,20 +549,10 @@ QCoro::Task<> AppProvider::_fetchMissing(QString type)
             url = xtream::Account(profile.host, profile.username, profile.password).m3uUrl();
         if (url.isEmpty())
             co_return;
-        StreamList entries;
-        {
-            // Scoped: the finished task would keep a second reference to the list.
-            auto parsing = m_m3uService->parseFromUrl(url);
-            entries = co_await parsing;
-        }
+        auto loading = _saveWhenAny(m_m3uService->parseFromUrl(url));
+        co_await loading;
         if (!self)
             co_return;
-        if (!entries.isEmpty()) {
-            auto saving = m_db->saveStreams(std::move(entries));
-            co_await saving;
-            if (!self)
-                co_return;
-        }
         m_typeCache.clear();
         co_return;
     }
@@ -581,22 +568,12 @@ QCoro::Task<> AppProvider::_fetchMissing(QString type)
             co_return;
         if (stored > 0)
             continue;
-        StreamList entries;
-        {
-            // Scoped: the finished task would keep a second reference to the list.
-            auto fetching = kind == kLive    ? client.fetchLiveStreams()
-                            : kind == kMovie ? client.fetchMovies()
-                                             : client.fetchSeries();
-            entries = co_await fetching;
-        }
+        auto loading = _saveWhenAny(kind == kLive    ? client.fetchLiveStreams()
+                                    : kind == kMovie ? client.fetchMovies()
+                                                     : client.fetchSeries());
+        co_await loading;
         if (!self)
             co_return;
-        if (!entries.isEmpty()) {
-            auto saving = m_db->saveStreams(std::move(entries));
-            co_await saving;
-            if (!self)
-                co_return;
-        }
         _dropTypeCaches(kind);
         notify();
     }
@@ -644,20 +621,12 @@ QCoro::Task<> AppProvider::activateServer(ServerProfile profile)
                 if (!profile.url.isEmpty())
                     links.append(profile.url);
                 for (const QString &link : std::as_const(links)) {
-                    StreamList entries;
-                    {
-                        // Scoped: the finished task would keep a second reference to the list.
-                        auto parsing = m_m3uService->parseFromUrl(link);
-                        entries = co_await parsing;
-                    }
+                    auto loading = _saveWhenAny(m_m3uService->parseFromUrl(link));
+                    const bool saved = co_await loading;
                     if (!self)
                         co_return;
-                    if (entries.isEmpty())
+                    if (!saved)
                         continue;
-                    auto saving = m_db->saveStreams(std::move(entries));
-                    co_await saving;
-                    if (!self)
-                        co_return;
                     m_xtreamService.reset();
                     m_isReady = true;
                     m_isLoading = false;
@@ -696,24 +665,16 @@ QCoro::Task<> AppProvider::activateServer(ServerProfile profile)
         m_xtreamService.reset();
         if (profile.type == QLatin1String("m3u")) {
             try {
-                StreamList entries;
-                {
-                    // Scoped: the finished task would keep a second reference to the list.
-                    auto parsing = m_m3uService->parseFromUrl(profile.url);
-                    entries = co_await parsing;
-                }
+                auto loading = _saveWhenAny(m_m3uService->parseFromUrl(profile.url));
+                const bool saved = co_await loading;
                 if (!self)
                     co_return;
-                if (entries.isEmpty()) {
+                if (!saved) {
                     m_errorMessage = QStringLiteral("لا يمكن تحميل قائمة التشغيل - تأكد من الرابط");
                     m_isLoading = false;
                     notify();
                     co_return;
                 }
-                auto saving = m_db->saveStreams(std::move(entries));
-                co_await saving;
-                if (!self)
-                    co_return;
                 m_isReady = true;
                 m_isLoading = false;
                 notify();
