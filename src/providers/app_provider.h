@@ -354,8 +354,11 @@ private:
     // Shared steps of loading.
     QCoro::Task<> _showType(QString type);
     QCoro::Task<> _finishStartup();
-    // Awaits a downloaded list and saves it when it holds entries; true when it did.
-    QCoro::Task<bool> _saveWhenAny(QCoro::Task<StreamList> fetching);
+    // Awaits a downloaded list and saves it when it holds entries; true when it did. The list
+    // is the whole catalogue of the types in `completes`.
+    QCoro::Task<bool> _saveWhenAny(QCoro::Task<StreamList> fetching, QStringList completes);
+    // Fetches again what a save cut short (a crash, a kill) left incomplete, behind the screen.
+    QCoro::Task<> _completeCatalogue();
     QCoro::Task<> _fetchMissing(QString type);
     QCoro::Task<> _storeCategoryOrder(QString type, xtream::CategoryMap categories);
     QCoro::Task<> _stopLivePlayback();

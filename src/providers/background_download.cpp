@@ -58,7 +58,8 @@ struct Fetched {
 };
 
 // One GET on the calling (worker) thread with its own network manager and event loop. Stops at
-// the deadline, when the holder goes away, or when the body grows past the client's limit.
+// the deadline, when the holder goes away, or when the body grows past the client's limit; the
+// body is taken as it arrives so that no more than the limit and Qt's small read buffer are held.
 std::optional<Fetched> fetchOnThisThread(const AppProvider::BackgroundRequest &message)
 {
     QNetworkAccessManager manager;
@@ -68,28 +69,46 @@ std::optional<Fetched> fetchOnThisThread(const AppProvider::BackgroundRequest &m
         request.setRawHeader(name, value);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setDecompressedSafetyCheckThreshold(-1);
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    reply->setReadBufferSize(HttpClient::readBufferSize);
     QEventLoop loop;
-    bool given_up = false;
+    bool givenUp = false;
+    Fetched out;
+    const auto take = [&] {
+        if (givenUp)
+            return;
+        if (out.body.isEmpty()) {
+            bool known = false;
+            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && length > HttpClient::maxBodySize) {
+                givenUp = true;
+                reply->abort();
+                return;
+            }
+            if (known && length > 0)
+                out.body.reserve(length);
+        }
+        out.body.append(reply->read(HttpClient::maxBodySize + 1 - out.body.size()));
+        if (out.body.size() > HttpClient::maxBodySize) {
+            givenUp = true;
+            out.body = QByteArray();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
-                     [&](qint64 received, qint64 total) {
-                         if (received > HttpClient::maxBodySize || total > HttpClient::maxBodySize) {
-                             given_up = true;
-                             reply->abort();
-                         }
-                     });
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        given_up = true;
+        givenUp = true;
         reply->abort();
     });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
         if (message.cancelled && message.cancelled->load()) {
-            given_up = true;
+            givenUp = true;
             reply->abort();
         }
     });
@@ -99,15 +118,15 @@ std::optional<Fetched> fetchOnThisThread(const AppProvider::BackgroundRequest &m
         loop.exec();
     deadline.stop();
     watch.stop();
+    while (!givenUp && reply->bytesAvailable() > 0)
+        take();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (given_up || !status.isValid() || reply->error() != QNetworkReply::NoError)
+    if (givenUp || !status.isValid() || reply->error() != QNetworkReply::NoError)
         return std::nullopt;
-    Fetched out;
     out.status = status.toInt();
     out.charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     out.encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    out.body = reply->readAll();
     // Qt does not always report a connection dropped mid-body; a body shorter than its declared
     // length is cut off either way (the request names its encoding, so Qt never inflates it).
     bool declared = false;
@@ -452,8 +471,8 @@ QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesA
         const bool enough = answer.wholeList && received >= needed;
         if (enough) {
             // A catalogue first stored from the M3U export holds these titles under "m3u_" ids;
-            // the full list supersedes them, so each title is listed once.
-            auto removing = m_db->removeStreamsByIdPrefix(type, QStringLiteral("m3u_"));
+            // a full list that covers them supersedes them, so each title is listed once.
+            auto removing = m_db->removeStreamsByIdPrefix(type, QStringLiteral("m3u_"), received);
             const qint64 removed = co_await removing;
             if (!self)
                 co_return;
@@ -474,7 +493,7 @@ QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesA
         if (!self)
             co_return;
         if (enough && stored >= needed) {
-            auto marking = m_db->saveSetting(completeKey(type), QStringLiteral("true"));
+            auto marking = m_db->markTypeComplete(type, completeKey(type));
             co_await marking;
             if (!self)
                 co_return;

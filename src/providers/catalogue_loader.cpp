@@ -19,6 +19,12 @@ const QString kMovie = QStringLiteral("movie");
 const QString kSeries = QStringLiteral("series");
 const QString kDashboard = QStringLiteral("dashboard");
 
+// A playlist holds the whole catalogue: its save completes every type.
+QStringList allTypes()
+{
+    return {kLive, kMovie, kSeries};
+}
+
 // The coroutine keeps itself alive until it ends; nothing waits for it.
 void startDetached(QCoro::Task<> &&task)
 {
@@ -141,7 +147,7 @@ QCoro::Task<> AppProvider::_showType(QString type)
     m_selectedCategory = allCategory();
 }
 
-QCoro::Task<bool> AppProvider::_saveWhenAny(QCoro::Task<StreamList> fetching)
+QCoro::Task<bool> AppProvider::_saveWhenAny(QCoro::Task<StreamList> fetching, QStringList completes)
 {
     QPointer<AppProvider> self(this);
     StreamList entries;
@@ -153,7 +159,7 @@ QCoro::Task<bool> AppProvider::_saveWhenAny(QCoro::Task<StreamList> fetching)
     }
     if (!self || entries.isEmpty())
         co_return false;
-    auto saving = m_db->saveStreams(std::move(entries));
+    auto saving = m_db->saveStreams(std::move(entries), std::move(completes));
     co_await saving;
     co_return true;
 }
@@ -280,6 +286,7 @@ QCoro::Task<> AppProvider::_init()
                 co_await syncingPlaylists;
                 if (!self)
                     co_return;
+                startDetached(_completeCatalogue());
                 startDetached(_loadBackgroundContent());
                 _startHourlySync();
                 co_return;
@@ -337,7 +344,7 @@ QCoro::Task<> AppProvider::_init()
                 m_initStatus = QStringLiteral("جاري تحميل قائمة التشغيل...");
                 notify();
                 try {
-                    auto loading = _saveWhenAny(m_m3uService->parseFromUrl(profile.url));
+                    auto loading = _saveWhenAny(m_m3uService->parseFromUrl(profile.url), allTypes());
                     co_await loading;
                 } catch (...) {
                     // Start-up goes on with whatever the database holds.
@@ -373,7 +380,7 @@ QCoro::Task<> AppProvider::_init()
             m_initProgress = 0.7;
             m_initStatus = QStringLiteral("جاري التجهيز...");
             notify();
-            auto saving = m_db->saveStreams(std::move(exported));
+            auto saving = m_db->saveStreams(std::move(exported), allTypes());
             co_await saving;
             if (!self)
                 co_return;
@@ -398,7 +405,7 @@ QCoro::Task<> AppProvider::_init()
         if (!self)
             co_return;
         try {
-            auto loading = _saveWhenAny(client.fetchLiveStreams());
+            auto loading = _saveWhenAny(client.fetchLiveStreams(), {kLive});
             co_await loading;
         } catch (...) {
             // Live channels can be fetched again with a forced reload.
@@ -438,6 +445,79 @@ QCoro::Task<> AppProvider::_init()
         m_isReady = true;
         m_isInitialized = true;
         notify();
+    }
+}
+
+QCoro::Task<> AppProvider::_completeCatalogue()
+{
+    QPointer<AppProvider> self(this);
+    try {
+        auto reading = m_db->incompleteTypes();
+        const QStringList missing = co_await reading;
+        if (!self || missing.isEmpty() || !m_activeServer)
+            co_return;
+        const quint64 generation = m_catalogueGeneration;
+        const ServerProfile profile = *m_activeServer;
+        const auto stillWanted = [&] { return self && generation == m_catalogueGeneration; };
+
+        // A playlist (or the account's export) holds every type: fetched again in full, it
+        // overwrites what the cut save stored and adds what it never reached.
+        QString url = m_xtreamService ? m_xtreamService->m3uUrl() : profile.url;
+        if (url.isEmpty() && profile.type == QLatin1String("xtream"))
+            url = xtream::Account(profile.host, profile.username, profile.password).m3uUrl();
+        bool saved = false;
+        if (!url.isEmpty()) {
+            StreamList entries;
+            {
+                auto fetching = m_m3uService->parseFromUrl(url);
+                entries = co_await fetching;
+            }
+            if (!stillWanted())
+                co_return;
+            if (!entries.isEmpty()) {
+                auto saving = m_db->saveStreams(std::move(entries), allTypes());
+                co_await saving;
+                saved = true;
+            }
+        }
+        if (!stillWanted())
+            co_return;
+        if (!saved && m_xtreamService) {
+            const XtreamService client = *m_xtreamService;
+            for (const QString &kind : missing) {
+                if (kind != kLive && kind != kMovie && kind != kSeries)
+                    continue;
+                StreamList entries;
+                {
+                    auto fetching = kind == kLive    ? client.fetchLiveStreams()
+                                    : kind == kMovie ? client.fetchMovies()
+                                                     : client.fetchSeries();
+                    entries = co_await fetching;
+                }
+                if (!stillWanted())
+                    co_return;
+                if (entries.isEmpty())
+                    continue;
+                auto saving = m_db->saveStreams(std::move(entries), {kind});
+                co_await saving;
+                if (!stillWanted())
+                    co_return;
+            }
+        }
+        m_typeCache.clear();
+        auto loading = _loadDashboard();
+        co_await loading;
+        if (!stillWanted())
+            co_return;
+        if (m_currentType != kDashboard) {
+            auto refreshing = _refreshOpenType(m_currentType, true);
+            co_await refreshing;
+            if (!self)
+                co_return;
+        }
+        notify();
+    } catch (...) {
+        // What is stored stays usable; the next start tries again.
     }
 }
 
@@ -549,7 +629,7 @@ QCoro::Task<> AppProvider::_fetchMissing(QString type)
             url = xtream::Account(profile.host, profile.username, profile.password).m3uUrl();
         if (url.isEmpty())
             co_return;
-        auto loading = _saveWhenAny(m_m3uService->parseFromUrl(url));
+        auto loading = _saveWhenAny(m_m3uService->parseFromUrl(url), allTypes());
         co_await loading;
         if (!self)
             co_return;
@@ -570,7 +650,8 @@ QCoro::Task<> AppProvider::_fetchMissing(QString type)
             continue;
         auto loading = _saveWhenAny(kind == kLive    ? client.fetchLiveStreams()
                                     : kind == kMovie ? client.fetchMovies()
-                                                     : client.fetchSeries());
+                                                     : client.fetchSeries(),
+                                    {kind});
         co_await loading;
         if (!self)
             co_return;
@@ -621,7 +702,7 @@ QCoro::Task<> AppProvider::activateServer(ServerProfile profile)
                 if (!profile.url.isEmpty())
                     links.append(profile.url);
                 for (const QString &link : std::as_const(links)) {
-                    auto loading = _saveWhenAny(m_m3uService->parseFromUrl(link));
+                    auto loading = _saveWhenAny(m_m3uService->parseFromUrl(link), allTypes());
                     const bool saved = co_await loading;
                     if (!self)
                         co_return;
@@ -665,7 +746,7 @@ QCoro::Task<> AppProvider::activateServer(ServerProfile profile)
         m_xtreamService.reset();
         if (profile.type == QLatin1String("m3u")) {
             try {
-                auto loading = _saveWhenAny(m_m3uService->parseFromUrl(profile.url));
+                auto loading = _saveWhenAny(m_m3uService->parseFromUrl(profile.url), allTypes());
                 const bool saved = co_await loading;
                 if (!self)
                     co_return;

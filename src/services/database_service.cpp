@@ -443,60 +443,52 @@ void upgradeSchema(sqlite::Database &db)
 }
 
 // A large save into an empty catalogue builds the streams' secondary indexes once at the end
-// instead of updating them row by row (several times faster). The dropped definitions are kept
-// in the settings table in the same transaction, so a crash in between is mended at next open.
+// instead of updating them row by row (several times faster). A flag in the settings table,
+// set in the same transaction as the drop, says that they are missing, so a crash in between
+// is mended at next open. The definitions themselves only ever come from this code.
 const QString deferredIndexesKey = QStringLiteral("deferred_stream_indexes");
+
+struct StreamIndex {
+    const char *name;
+    const char *create;
+};
+constexpr StreamIndex streamIndexes[] = {
+    {"idx_streams_type", "CREATE INDEX IF NOT EXISTS idx_streams_type ON streams(streamType)"},
+    {"idx_streams_category", "CREATE INDEX IF NOT EXISTS idx_streams_category ON streams(categoryName)"},
+    {"idx_streams_type_cat",
+     "CREATE INDEX IF NOT EXISTS idx_streams_type_cat ON streams(streamType, categoryName)"},
+    {"idx_streams_type_rating",
+     "CREATE INDEX IF NOT EXISTS idx_streams_type_rating ON streams(streamType, CAST(rating AS REAL))"},
+    {"idx_streams_type_name", "CREATE INDEX IF NOT EXISTS idx_streams_type_name ON streams(streamType, name)"},
+};
 
 bool deferStreamIndexes(sqlite::Database &db)
 {
     sqlite::Transaction tx(db);
     if (db.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM streams)")).toLongLong() != 0)
         return false;
-    QStringList names;
-    QJsonArray definitions;
-    {
-        sqlite::Statement q = db.prepare(QStringLiteral(
-            "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'streams' "
-            "AND sql IS NOT NULL"));
-        while (q.step()) {
-            names << q.column(0).toString();
-            definitions.append(q.column(1).toString());
-        }
-    }
-    if (names.isEmpty())
-        return false;
     sqlite::Statement keep = db.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"));
-    keep.bind(1, deferredIndexesKey)
-        .bind(2, QString::fromUtf8(QJsonDocument(definitions).toJson(QJsonDocument::Compact)));
+        QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"));
+    keep.bind(1, deferredIndexesKey);
     keep.run();
-    for (const QString &name : std::as_const(names))
-        db.exec(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QString(name).replace(QStringLiteral("\""), QStringLiteral("\"\""))));
+    for (const StreamIndex &index : streamIndexes)
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index.name)));
     tx.commit();
     return true;
 }
 
 void restoreStreamIndexes(sqlite::Database &db)
 {
-    QString stored;
     {
-        sqlite::Statement q = db.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
+        // Whatever the row holds, only its presence counts.
+        sqlite::Statement q = db.prepare(QStringLiteral("SELECT 1 FROM settings WHERE key = ?"));
         q.bind(1, deferredIndexesKey);
         if (!q.step())
             return;
-        stored = q.column(0).toString();
     }
     sqlite::Transaction tx(db);
-    const QJsonArray definitions = QJsonDocument::fromJson(stored.toUtf8()).array();
-    for (const QJsonValue &definition : definitions) {
-        QString sql = definition.toString();
-        // Only our own definitions are ever stored here; IF NOT EXISTS makes a repeat harmless.
-        if (!sql.startsWith(QStringLiteral("CREATE INDEX "), Qt::CaseInsensitive))
-            continue;
-        if (!sql.contains(QStringLiteral("IF NOT EXISTS"), Qt::CaseInsensitive))
-            sql.insert(13, QStringLiteral("IF NOT EXISTS "));
-        db.exec(sql);
-    }
+    for (const StreamIndex &index : streamIndexes)
+        db.exec(QString::fromLatin1(index.create));
     sqlite::Statement done = db.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
     done.bind(1, deferredIndexesKey);
     done.run();
@@ -598,7 +590,24 @@ QCoro::Task<> DatabaseService::database()
 
 // ---- Catalogue ----------------------------------------------------------------------------
 
-QCoro::Task<> DatabaseService::saveStreams(StreamList streams)
+namespace {
+
+const QString incompletePrefix = QStringLiteral("catalogue_incomplete_");
+
+void setIncomplete(sqlite::Database &db, const QStringList &types, bool incomplete)
+{
+    for (const QString &type : types) {
+        sqlite::Statement q = db.prepare(
+            incomplete ? QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, 'true')")
+                       : QStringLiteral("DELETE FROM settings WHERE key = ?"));
+        q.bind(1, incompletePrefix + type);
+        q.run();
+    }
+}
+
+} // namespace
+
+QCoro::Task<> DatabaseService::saveStreams(StreamList streams, QStringList completes)
 {
     // Whatever ends this save (completion, an error, the caller going away), the indexes
     // dropped for it are rebuilt.
@@ -618,15 +627,22 @@ QCoro::Task<> DatabaseService::saveStreams(StreamList streams)
         StreamList chunk = streams.mid(start, chunkSize);
         // The last job also takes the whole list: when this call holds its only copy, its
         // records are freed on the database thread instead of blocking the caller's thread.
-        StreamList whole = start + chunkSize >= streams.size() ? std::move(streams) : StreamList();
-        auto future = queue([chunk = std::move(chunk), whole = std::move(whole)](Connection &c) {
+        const bool first = start == 0;
+        const bool last = start + chunkSize >= streams.size();
+        StreamList whole = last ? std::move(streams) : StreamList();
+        auto future = queue([chunk = std::move(chunk), whole = std::move(whole), first, last,
+                             completes](Connection &c) {
             c.streamsChanged();
             sqlite::Transaction tx(c.db);
+            if (first && !last)
+                setIncomplete(c.db, completes, true);
             Query q(c.statement(insertStream));
             for (const StreamModel &m : chunk) {
                 bindStream(*q, m);
                 q->run();
             }
+            if (last)
+                setIncomplete(c.db, completes, false);
             tx.commit();
         });
         co_await future;
@@ -656,23 +672,67 @@ QCoro::Task<> DatabaseService::clearAllStreams()
 {
     auto future = queue([](Connection &c) {
         c.streamsChanged();
+        sqlite::Transaction tx(c.db);
         Query(c.statement(QStringLiteral("DELETE FROM streams")))->run();
+        Query q(c.statement(QStringLiteral("DELETE FROM settings WHERE substr(key, 1, length(?)) = ?")));
+        q->bind(1, incompletePrefix).bind(2, incompletePrefix);
+        q->run();
+        tx.commit();
     });
     co_await future;
 }
 
-QCoro::Task<qint64> DatabaseService::removeStreamsByIdPrefix(QString type, QString prefix)
+QCoro::Task<QStringList> DatabaseService::incompleteTypes()
 {
-    auto future = queue([type, prefix](Connection &c) -> qint64 {
-        c.streamsChanged();
+    auto future = queue([](Connection &c) {
+        QStringList types;
+        Query q(c.statement(QStringLiteral(
+            "SELECT substr(key, length(?) + 1) FROM settings WHERE substr(key, 1, length(?)) = ? "
+            "ORDER BY key")));
+        q->bind(1, incompletePrefix).bind(2, incompletePrefix).bind(3, incompletePrefix);
+        while (q->step())
+            types << q->column(0).toString();
+        return types;
+    });
+    co_return co_await future;
+}
+
+QCoro::Task<> DatabaseService::markTypeComplete(QString type, QString flagKey)
+{
+    auto future = queue([type, flagKey](Connection &c) {
+        sqlite::Transaction tx(c.db);
+        setIncomplete(c.db, {type}, false);
+        if (!flagKey.isEmpty()) {
+            Query q(c.statement(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, 'true')")));
+            q->bind(1, flagKey);
+            q->run();
+        }
+        tx.commit();
+    });
+    co_await future;
+}
+
+QCoro::Task<qint64> DatabaseService::removeStreamsByIdPrefix(QString type, QString prefix, qint64 replacing)
+{
+    auto future = queue([type, prefix, replacing](Connection &c) -> qint64 {
+        sqlite::Transaction tx(c.db);
         // substr rather than LIKE: the prefix is matched literally, whatever characters it holds.
+        Query counting(c.statement(QStringLiteral(
+            "SELECT COUNT(*) FROM streams WHERE streamType = ? AND substr(id, 1, length(?)) = ?")));
+        counting->bind(1, type).bind(2, prefix).bind(3, prefix);
+        const qint64 present = counting->step() ? wholeNumber(counting->column(0)) : 0;
+        if (present == 0 || double(replacing) < 0.95 * double(present))
+            return 0;
+        c.streamsChanged();
         Query q(c.statement(QStringLiteral(
             "DELETE FROM streams WHERE streamType = ? AND substr(id, 1, length(?)) = ? "
             "AND id NOT IN (SELECT streamId FROM favorites WHERE streamId IS NOT NULL) "
             "AND id NOT IN (SELECT streamId FROM history WHERE streamId IS NOT NULL)")));
         q->bind(1, type).bind(2, prefix).bind(3, prefix);
         q->run();
-        return qint64(sqlite3_changes(c.db.handle()));
+        const qint64 removed = qint64(sqlite3_changes(c.db.handle()));
+        tx.commit();
+        return removed;
     });
     co_return co_await future;
 }
@@ -1020,8 +1080,15 @@ QCoro::Task<AppSettings> DatabaseService::loadSettings()
 
 QCoro::Task<> DatabaseService::saveSettings(AppSettings settings)
 {
-    for (const auto &[key, value] : settings.toMap()) {
-        auto task = saveSetting(key, value);
-        co_await task;
-    }
+    // One transaction: a crash mid-save leaves the old settings or the new ones, never a mix.
+    auto future = queue([pairs = settings.toMap()](Connection &c) {
+        sqlite::Transaction tx(c.db);
+        Query q(c.statement(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)")));
+        for (const auto &[key, value] : pairs) {
+            q->bind(1, key).bind(2, value).run();
+            q->reset();
+        }
+        tx.commit();
+    });
+    co_await future;
 }

@@ -64,12 +64,22 @@ public:
     QCoro::Task<> database();
 
     // Catalogue
-    QCoro::Task<> saveStreams(StreamList streams);
+    // Saves in transactions of chunkSize rows. `completes` names the types whose whole list
+    // this is: each counts as incomplete from the first chunk's commit until the last one's,
+    // so a save cut short (a crash, a kill) is known at the next start.
+    QCoro::Task<> saveStreams(StreamList streams, QStringList completes = {});
+    // Types whose last whole-list save never finished.
+    QCoro::Task<QStringList> incompleteTypes();
+    // Records that `type` is stored in full: its incomplete mark goes and, when given, the
+    // setting `flagKey` becomes "true", in one transaction.
+    QCoro::Task<> markTypeComplete(QString type, QString flagKey = {});
     QCoro::Task<> saveStream(StreamModel stream);
+    // Empties the catalogue (and forgets its incomplete marks).
     QCoro::Task<> clearAllStreams();
     // Deletes the entries of a type whose ids start with `prefix`, except favourites and
-    // watched entries; answers how many went.
-    QCoro::Task<qint64> removeStreamsByIdPrefix(QString type, QString prefix);
+    // watched entries, but only when `replacing` (the size of the list that supersedes them) is
+    // at least 95 % of their number: a short list never wipes a longer one. Answers how many went.
+    QCoro::Task<qint64> removeStreamsByIdPrefix(QString type, QString prefix, qint64 replacing);
     QCoro::Task<qint64> countStreamsByType(QString type);
     QCoro::Task<CategoryCounts> getCategoryCounts(QString type);
     QCoro::Task<StreamList> getStreamsByTypeAndCategory(QString type, QString category, int limit);

@@ -16,6 +16,7 @@
 #include <simdjson.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -189,6 +190,31 @@ QCoro::Task<HttpResponse> HttpClient::deleteResource(QUrl url, HttpHeaders heade
     co_return co_await task;
 }
 
+bool errorMirrorsStatus(int error, int status)
+{
+    if (status < 400)
+        return false;
+    switch (QNetworkReply::NetworkError(error)) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeaders headers, QByteArray body,
                                            std::chrono::milliseconds timeout, RedirectPolicy redirects)
 {
@@ -203,8 +229,19 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
                          redirects == RedirectPolicy::Follow ? QNetworkRequest::NoLessSafeRedirectPolicy
                                                              : QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(0);
+    // Qt's guard refuses any body that inflates more than 40:1 past 10 MiB, which a long playlist
+    // of near-identical lines does; the limit that matters is the inflated size, checked below.
+    request.setDecompressedSafetyCheckThreshold(-1);
 
-    QNetworkReply *raw = m_manager->sendCustomRequest(request, verb, body);
+    // The manager's own verbs where they exist: a custom-verb reply ignores the read buffer
+    // limit below and buffers whatever the server sends.
+    QNetworkReply *raw = verb == "GET"                         ? m_manager->get(request)
+                         : verb == "POST"                      ? m_manager->post(request, body)
+                         : verb == "DELETE" && body.isEmpty() ? m_manager->deleteResource(request)
+                                                               : m_manager->sendCustomRequest(request, verb, body);
+    // Qt stops reading the socket while this much is waiting to be taken, so what is buffered
+    // is what this coroutine has taken plus at most this.
+    raw->setReadBufferSize(readBufferSize);
     // The manager owns the reply; release it whichever way this coroutine ends. The lambdas below
     // point into this frame, so nothing may reach them once it is gone.
     const auto release = [](QNetworkReply *r) {
@@ -214,19 +251,13 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
     };
     std::unique_ptr<QNetworkReply, decltype(release)> owner(raw, release);
 
+    const qint64 limit = m_bodyLimit;
     bool timedOut = false;
-    bool tooLarge = false;
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, raw, [raw, &timedOut] {
         timedOut = true;
         raw->abort();
-    });
-    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &tooLarge](qint64 received, qint64 total) {
-        if (received > maxBodySize || total > maxBodySize) {
-            tooLarge = true;
-            raw->abort();
-        }
     });
     // The body is taken as it arrives, a slice per event-loop turn: one readAll of a
     // catalogue-sized body would copy tens of megabytes into fresh memory in one go on the
@@ -235,25 +266,39 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
     struct Receiving {
         QByteArray body;
         bool sized = false;
+        bool tooLarge = false;
         std::function<void()> drain;
     };
     auto receiving = std::make_shared<Receiving>();
-    const auto takeSlice = [](QNetworkReply *r, Receiving &in) {
+    const auto takeSlice = [limit](QNetworkReply *r, Receiving &in) {
+        if (in.tooLarge)
+            return;
         if (!in.sized) {
             in.sized = true;
             bool known = false;
             const qint64 length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-            if (known && length > 0 && length <= maxBodySize)
+            if (known && length > limit) {
+                in.tooLarge = true;
+                r->abort();
+                return;
+            }
+            if (known && length > 0)
                 in.body.reserve(length);
         }
-        in.body.append(r->read(bodySlice));
+        const qint64 wanted = std::min<qint64>(bodySlice, limit + 1 - in.body.size());
+        in.body.append(r->read(std::max<qint64>(wanted, 1)));
+        if (in.body.size() > limit) {
+            in.tooLarge = true;
+            in.body = QByteArray();
+            r->abort();
+        }
     };
     receiving->drain = [raw, weak = std::weak_ptr<Receiving>(receiving), takeSlice] {
         const std::shared_ptr<Receiving> in = weak.lock();
         if (!in)
             return;
         takeSlice(raw, *in);
-        if (raw->bytesAvailable() > 0) {
+        if (!in->tooLarge && raw->bytesAvailable() > 0) {
             QMetaObject::invokeMethod(raw, [weak] {
                 if (const std::shared_ptr<Receiving> again = weak.lock())
                     again->drain();
@@ -276,7 +321,17 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
         response.error = QStringLiteral("timed out");
         co_return response;
     }
-    if (tooLarge) {
+    while (!receiving->tooLarge && raw->bytesAvailable() > 0) {
+        takeSlice(raw, *receiving);
+        if (raw->bytesAvailable() > 0) {
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0);
+            auto yielding = qCoro(turn).waitForTimeout();
+            co_await yielding;
+        }
+    }
+    if (receiving->tooLarge) {
         response.error = QStringLiteral("body too large");
         co_return response;
     }
@@ -289,21 +344,11 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
     response.status = status.toInt();
     response.headers = raw->rawHeaderPairs();
     response.charset = charsetOf(response.header("content-type"));
-    while (raw->bytesAvailable() > 0) {
-        takeSlice(raw, *receiving);
-        if (raw->bytesAvailable() > 0) {
-            QTimer turn;
-            turn.setSingleShot(true);
-            turn.start(0);
-            auto yielding = qCoro(turn).waitForTimeout();
-            co_await yielding;
-        }
-    }
     response.body = std::move(receiving->body);
-    // An answer that broke off mid-body (reset, short Content-Length) is not an intact answer.
+    // An answer that broke off mid-body, or that Qt could not decode, is not an intact answer.
     const QNetworkReply::NetworkError error = raw->error();
-    if (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProtocolFailure
-        || error == QNetworkReply::UnknownNetworkError || error == QNetworkReply::ConnectionRefusedError) {
+    if (error != QNetworkReply::NoError && !errorMirrorsStatus(error, response.status)) {
+        response.body.clear();
         response.error = QStringLiteral("network error %1").arg(int(error));
         co_return response;
     }
@@ -323,8 +368,8 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
         && (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")) {
         QByteArray compressed = std::move(response.body);
         response.body.clear();
-        auto future = QtConcurrent::run([compressed = std::move(compressed)] {
-            return inflateBody(compressed, maxBodySize);
+        auto future = QtConcurrent::run([compressed = std::move(compressed), limit] {
+            return inflateBody(compressed, limit);
         });
         std::optional<QByteArray> inflated = co_await future;
         if (!inflated) {

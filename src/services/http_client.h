@@ -63,18 +63,27 @@ QByteArray charsetOf(QByteArrayView contentType);
 // grows beyond `limit` bytes. Safe on any thread.
 std::optional<QByteArray> inflateBody(QByteArrayView compressed, qint64 limit);
 
+// True when a reply that ended with `error` and HTTP `status` still holds an intact answer: Qt
+// reports 4xx/5xx answers as errors of their own, which only mirror the status. Any other error
+// (a reset, a cut body, a refused decompression, ...) is a failed exchange.
+bool errorMirrorsStatus(int error, int status);
+
 // Small coroutine front of one QNetworkAccessManager; lives on the main thread.
 //
 // Every call takes a total deadline: when it passes, the reply is aborted and the answer has
-// timedOut set (a slow trickle does not keep a request alive). Bodies above maxBodySize are
-// refused. Qt inflates gzip itself when it chose "Accept-Encoding"; when the caller sets that
-// header by hand the compressed bytes are inflated here, on a pool thread so a large body never
-// stalls the UI. URLs are never logged.
+// timedOut set (a slow trickle does not keep a request alive). Bodies whose decoded size passes
+// the body limit are refused as soon as the buffered bytes pass it; Qt keeps at most a few
+// megabytes of its own, so a download never holds much more than the limit. Qt inflates gzip
+// itself when it chose "Accept-Encoding" (without its ratio guard: the limit is on the inflated
+// size); when the caller sets that header by hand the compressed bytes are inflated here, on a
+// pool thread so a large body never stalls the UI. URLs are never logged.
 class HttpClient : public QObject {
     Q_OBJECT
 
 public:
     static constexpr qint64 maxBodySize = qint64(512) * 1024 * 1024;
+    // What Qt may buffer of a reply before it stops reading the socket.
+    static constexpr qint64 readBufferSize = qint64(4) * 1024 * 1024;
 
     explicit HttpClient(QObject *parent = nullptr);
     ~HttpClient() override;
@@ -90,9 +99,14 @@ public:
     QCoro::Task<HttpResponse> deleteResource(QUrl url, HttpHeaders headers, std::chrono::milliseconds timeout,
                                              QByteArray body = {});
 
+    // The largest decoded body this client accepts (maxBodySize unless changed).
+    qint64 bodyLimit() const { return m_bodyLimit; }
+    void setBodyLimit(qint64 bytes) { m_bodyLimit = bytes; }
+
 private:
     QCoro::Task<HttpResponse> send(QByteArray verb, QUrl url, HttpHeaders headers, QByteArray body,
                                    std::chrono::milliseconds timeout, RedirectPolicy redirects);
 
     QNetworkAccessManager *m_manager;
+    qint64 m_bodyLimit = maxBodySize;
 };

@@ -273,6 +273,40 @@ private slots:
         QCOMPARE(setting("series_complete"), state == "done" ? QString("true") : QString());
     }
 
+    // The exported copies go only when the panel's list covers them: a panel that answers a
+    // short list (one title where the export had 1,583) never wipes the catalogue.
+    void shortListKeepsTheExport_data()
+    {
+        QTest::addColumn<int>("exported");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("one title against 1,583") << 1583 << 1 << qint64(1584);
+        QTest::newRow("94 % of the export") << 200 << 188 << qint64(388);
+        QTest::newRow("95 % of the export") << 200 << 190 << qint64(190);
+        QTest::newRow("more than the export") << 200 << 300 << qint64(300);
+    }
+
+    void shortListKeepsTheExport()
+    {
+        QFETCH(int, exported);
+        QFETCH(int, listed);
+        QFETCH(qint64, stored);
+        m_xtream->serveGenerated(0, listed, 0, 2);
+        storeAccount();
+        StreamList copies;
+        for (int i = 0; i < exported - 2; ++i)
+            copies << ::exported("m3u_e" + QString::number(i), "movie");
+        test::wait(m_db->saveStreams(copies));
+        QCOMPARE(count("movie"), qint64(exported));
+
+        auto p = provider(1h);
+        test::wait(p->_init());
+        test::wait(p->_downloadAndSaveType(p->xtreamService()->baseUrl() + "&action=get_vod_streams",
+                                           "get_vod_categories", "movie"));
+        QCOMPARE(p->bgMovieSaved(), listed);
+        QCOMPARE(count("movie"), stored);
+    }
+
     void completeTypesAreNotDownloadedAgain()
     {
         m_xtream->serveGenerated(0, 700, 400, 2);

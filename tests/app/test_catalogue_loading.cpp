@@ -2,6 +2,8 @@
 // real database file, and the holder's own operations.
 #include "api_security.h"
 #include "app_provider.h"
+#include "m3u_service.h"
+#include "xtream_service.h"
 
 #include "common/records.h"
 #include "common/wait.h"
@@ -483,6 +485,91 @@ private slots:
             QCOMPARE(p->initProgress(), 1.0);
         }
         QCOMPARE(m_server->requests("/live.m3u").size(), 2);
+    }
+
+    // A long playlist of near-identical lines compresses far past 40:1; it must load whole.
+    void compressiblePlaylistLoadsWhole()
+    {
+        QByteArray text = "#EXTM3U\n";
+        for (int i = 0; i < 200000; ++i)
+            text += "#EXTINF:-1 tvg-id=\"\" tvg-name=\"News Channel HD\" tvg-logo=\"\" group-title=\"News\","
+                    "News Channel HD\nhttp://panel.example:8080/live/username/password/"
+                    + QByteArray::number(i) + ".ts\n";
+        QVERIFY(text.size() > 40 * gzipBytes(text).size());
+        FakeResponse answer = FakeResponse::ok(text, "audio/x-mpegurl");
+        answer.gzip = true;
+        m_server->route("/big.m3u", answer);
+        auto p = provider();
+        test::wait(p->activateServer(m3uProfile("5", "/big.m3u")));
+        QVERIFY2(!p->errorMessage(), qPrintable(p->errorMessage().value_or(QString())));
+        QCOMPARE(count("live"), qint64(200000));
+    }
+
+    // What a kill half-way through a save leaves (the first rows, their types marked
+    // incomplete) is shown at the next start and completed behind the screen.
+    void cutSaveIsCompletedAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("committed"); // rows before the kill
+        QTest::newRow("m3u link") << "m3u" << 1000;
+        QTest::newRow("xtream export") << "export" << 1000;
+        QTest::newRow("xtream API, export down") << "api" << 500;
+    }
+
+    void cutSaveIsCompletedAtTheNextStart()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, committed);
+        ServerProfile profile;
+        StreamList whole;
+        QStringList marked;
+        if (source == "m3u") {
+            QByteArray text = "#EXTM3U\n";
+            for (int i = 0; i < 1500; ++i)
+                text += (i % 3 ? "#EXTINF:-1 group-title=\"News\",Channel " : "#EXTINF:-1 group-title=\"Films\",Film ")
+                        + QByteArray::number(i) + "\nhttp://127.0.0.1/" + (i % 3 ? "live/" : "movie/")
+                        + QByteArray::number(i) + (i % 3 ? ".ts\n" : ".mp4\n");
+            m_server->route("/cut.m3u", FakeResponse::ok(text, "audio/x-mpegurl"));
+            profile = m3uProfile("3", "/cut.m3u");
+            whole = M3uService::parseBytes(text);
+            marked = QStringList{"live", "movie", "series"};
+        } else {
+            m_xtream->serveGenerated(900, 900, 0, 3);
+            profile = xtreamProfile("4");
+            if (source == "export") {
+                whole = M3uService::parseBytes(FakeXtream::generatedM3u(
+                    xtream::Account(profile.host, profile.username, profile.password), 900, 900, 0, 3));
+                marked = QStringList{"live", "movie", "series"};
+            } else {
+                m_xtream->override(FakeXtream::kExport, FakeResponse::status(503));
+                whole = test::wait(XtreamService(profile.host, profile.username, profile.password).fetchLiveStreams());
+                marked = QStringList{"live"};
+                StreamList movie;
+                StreamModel m = whole.first();
+                m.id = "77";
+                m.streamType = "movie";
+                movie << m;
+                test::wait(m_db->saveStreams(movie)); // a sample stored earlier
+            }
+        }
+        profile.isActive = true;
+        test::wait(m_db->saveServer(profile));
+        const qint64 expected = whole.size();
+        QVERIFY(expected > committed);
+        test::wait(m_db->saveStreams(whole.mid(0, committed)));
+        for (const QString &type : marked)
+            rawSql(dbPath(), "INSERT INTO settings (key, value) VALUES ('catalogue_incomplete_"
+                                 + type.toUtf8() + "', 'true')");
+        QCOMPARE(test::wait(m_db->incompleteTypes()), marked);
+
+        auto p = provider();
+        test::wait(p->_init());
+        QVERIFY(p->isReady());
+        QCOMPARE(p->initProgress(), 0.0); // the instant start: what is stored shows at once
+        QVERIFY(QTest::qWaitFor([&] { return test::wait(m_db->incompleteTypes()).isEmpty(); }, 20000));
+        const qint64 extra = source == "api" ? 1 : 0;
+        QCOMPARE(count("live") + count("movie") + count("series"), expected + extra);
+        QVERIFY(QTest::qWaitFor([&] { return p->dashboardLive()->count() > 0; }, 5000));
     }
 
     // ---- adding and deleting profiles --------------------------------------------------------

@@ -377,28 +377,121 @@ private slots:
         QCOMPARE(kids, expected);
     }
 
-    // A crash between the rows and the rebuild leaves the definitions behind; the next open
-    // builds the indexes again.
+    // A crash between the rows and the rebuild leaves a mark; the next open builds the indexes
+    // again from the program's own definitions, whatever text the row holds.
+    void openRebuildsIndexesLeftByACrash_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("flag") << "1";
+        QTest::newRow("definitions of an older version")
+            << R"x(["CREATE INDEX idx_streams_type_cat ON streams(streamType, categoryName)"])x";
+        QTest::newRow("statements smuggled into the row")
+            << R"x(["CREATE INDEX IF NOT EXISTS idx_evil ON streams(url); DELETE FROM servers"])x";
+        QTest::newRow("bare statements") << "CREATE INDEX idx_evil ON streams(url); DELETE FROM servers";
+    }
+
     void openRebuildsIndexesLeftByACrash()
     {
-        wait(db().database());
+        QFETCH(QString, stored);
+        ServerProfile server;
+        server.id = "1";
+        server.name = "Mine";
+        server.type = "m3u";
+        server.url = "http://127.0.0.1/list.m3u";
+        wait(db().saveServer(server));
         m_db.reset();
+        const QString ourIndexes = "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                   "tbl_name = 'streams' AND sql IS NOT NULL ORDER BY name";
+        const QStringList before = raw().column(ourIndexes);
+        QVERIFY(before.contains("idx_streams_type_cat"));
         {
             RawDb r = raw();
-            const QString sql = r.value("SELECT sql FROM sqlite_master WHERE name = "
-                                        "'idx_streams_type_cat'").toString();
-            QVERIFY(!sql.isEmpty());
             r.exec("DROP INDEX idx_streams_type_cat");
-            const QString stored = QString::fromUtf8(
-                QJsonDocument(QJsonArray{sql}).toJson(QJsonDocument::Compact));
             r.exec("INSERT INTO settings (key, value) VALUES ('deferred_stream_indexes', '"
                    + QString(stored).replace("'", "''") + "')");
         }
         wait(db().database());
         RawDb r = raw();
-        QCOMPARE(r.value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_streams_type_cat'")
-                     .toLongLong(), 1);
+        QCOMPARE(r.column(ourIndexes), before);
         QVERIFY(r.value("SELECT value FROM settings WHERE key = 'deferred_stream_indexes'").isNull());
+        QCOMPARE(r.value("SELECT COUNT(*) FROM servers").toLongLong(), 1);
+    }
+
+    // A whole list counts as stored only once its last chunk is committed; a save that stops
+    // half-way leaves its types marked incomplete for the next start.
+    void wholeListSaveMarksCompleteness_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("failAt"); // -1: the save succeeds
+        QTest::addColumn<QStringList>("incomplete");
+        QTest::newRow("one chunk") << 300 << -1 << QStringList();
+        QTest::newRow("many chunks") << 1700 << -1 << QStringList();
+        QTest::newRow("cut in the third chunk") << 1700 << 1200 << QStringList{"live", "movie"};
+        QTest::newRow("cut in the first chunk") << 1700 << 10 << QStringList();
+    }
+
+    void wholeListSaveMarksCompleteness()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, failAt);
+        QFETCH(QStringList, incomplete);
+        wait(db().database());
+        raw().exec("CREATE TRIGGER no_bad BEFORE INSERT ON streams WHEN NEW.id = 'bad' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        StreamList list;
+        for (int i = 0; i < rows; ++i)
+            list << entry(i == failAt ? QStringLiteral("bad") : QString::number(i), i % 2 ? "movie" : "live");
+        if (failAt >= 0)
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, wait(db().saveStreams(list, {"live", "movie"})));
+        else
+            wait(db().saveStreams(list, {"live", "movie"}));
+        QCOMPARE(wait(db().incompleteTypes()), incomplete);
+        // Reopened, the file tells the same.
+        m_db.reset();
+        QCOMPARE(wait(db().incompleteTypes()), incomplete);
+    }
+
+    void completenessMarksGo()
+    {
+        wait(db().database());
+        raw().exec("INSERT INTO settings (key, value) VALUES ('catalogue_incomplete_live', 'true'), "
+                   "('catalogue_incomplete_movie', 'true'), ('catalogue_incomplete_series', 'true')");
+        wait(db().markTypeComplete("movie", "movies_complete"));
+        QCOMPARE(wait(db().incompleteTypes()), (QStringList{"live", "series"}));
+        QCOMPARE(wait(db().getSetting("movies_complete")), std::optional<QString>("true"));
+        wait(db().saveStreams({entry("1")}, {"live"}));
+        QCOMPARE(wait(db().incompleteTypes()), QStringList{"series"});
+        wait(db().clearAllStreams());
+        QCOMPARE(wait(db().incompleteTypes()), QStringList());
+        QCOMPARE(wait(db().getSetting("movies_complete")), std::optional<QString>("true"));
+    }
+
+    // Entries under a prefix go only for a list that really replaces them.
+    void removeByPrefixNeedsACoveringList_data()
+    {
+        QTest::addColumn<qint64>("replacing");
+        QTest::addColumn<qint64>("left"); // of the 100 prefixed movies (2 of them kept anyway)
+        QTest::newRow("one element") << qint64(1) << qint64(100);
+        QTest::newRow("94 of 100") << qint64(94) << qint64(100);
+        QTest::newRow("95 of 100") << qint64(95) << qint64(2);
+        QTest::newRow("a longer list") << qint64(5000) << qint64(2);
+    }
+
+    void removeByPrefixNeedsACoveringList()
+    {
+        QFETCH(qint64, replacing);
+        QFETCH(qint64, left);
+        StreamList list;
+        for (int i = 0; i < 100; ++i)
+            list << entry("m3u_" + QString::number(i), "movie");
+        list << entry("m3u_live", "live") << entry("7", "movie");
+        wait(db().saveStreams(list));
+        wait(db().addFavorite("m3u_3"));
+        wait(db().updateWatchProgress("m3u_4", 10, 100));
+        const qint64 removed = wait(db().removeStreamsByIdPrefix("movie", "m3u_", replacing));
+        QCOMPARE(removed, 100 - left);
+        QCOMPARE(wait(db().countStreamsByType("movie")), left + 1);
+        QCOMPARE(wait(db().countStreamsByType("live")), qint64(1));
     }
 
     void storesRecordsFaithfully()

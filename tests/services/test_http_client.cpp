@@ -4,6 +4,15 @@
 #include "fakes/fake_server.h"
 
 #include <QHostAddress>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 #include <QTcpServer>
 #include <QTest>
 
@@ -56,6 +65,9 @@ private slots:
     void refusedConnection();
     void bodyMethods_data();
     void bodyMethods();
+    void bodyLimit_data();
+    void bodyLimit();
+    void endlessBodyStopsNearTheLimit();
 
 private:
     HttpClient m_http;
@@ -151,20 +163,29 @@ void TestHttpClient::gzip_data()
 {
     QTest::addColumn<bool>("handSet");
     QTest::addColumn<bool>("compressed");
+    QTest::addColumn<int>("lines");
 
-    QTest::newRow("Qt's own Accept-Encoding") << false << true;
-    QTest::newRow("hand-set Accept-Encoding") << true << true;
-    QTest::newRow("hand-set, plain answer") << true << false;
+    QTest::newRow("Qt's own Accept-Encoding") << false << true << 20000;
+    QTest::newRow("hand-set Accept-Encoding") << true << true << 20000;
+    QTest::newRow("hand-set, plain answer") << true << false << 20000;
+    // Past 10 MiB a body that inflates more than 40:1 is not an attack but a long list of
+    // near-identical lines; it must arrive whole.
+    QTest::newRow("Qt's own, 200,000 lines") << false << true << 200000;
+    QTest::newRow("hand-set, 200,000 lines") << true << true << 200000;
 }
 
 void TestHttpClient::gzip()
 {
     QFETCH(bool, handSet);
     QFETCH(bool, compressed);
+    QFETCH(int, lines);
 
     QByteArray text;
-    for (int i = 0; i < 20000; ++i)
-        text += "#EXTINF:-1,Channel " + QByteArray::number(i) + "\nhttp://h/" + QByteArray::number(i) + "\n";
+    for (int i = 0; i < lines; ++i)
+        text += "#EXTINF:-1 tvg-id=\"\" tvg-name=\"News Channel HD\" tvg-logo=\"\" group-title=\"News\",News Channel HD\n"
+                "http://panel.example:8080/live/username/password/" + QByteArray::number(i) + ".ts\n";
+    if (lines > 100000)
+        QVERIFY(text.size() > 40 * gzipBytes(text).size() && text.size() > 10 * 1024 * 1024);
     FakeServer server;
     FakeResponse answer = FakeResponse::ok(text);
     answer.gzip = compressed;
@@ -294,6 +315,132 @@ void TestHttpClient::bodyMethods()
     QCOMPARE(got[0].rawQuery, QByteArray("id=eq.7"));
     for (const auto &[name, value] : headers)
         QCOMPARE(got[0].header(name), value);
+}
+
+void TestHttpClient::bodyLimit_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<bool>("handSet");
+    QTest::addColumn<bool>("refused");
+
+    const qint64 limit = 1024 * 1024;
+    const QByteArray atLimit(limit, 'a');
+    const QByteArray overLimit(limit + 1, 'a');
+    QTest::newRow("plain, at the limit") << FakeResponse::ok(atLimit) << false << false;
+    QTest::newRow("plain, one byte over") << FakeResponse::ok(overLimit) << false << true;
+    FakeResponse chunked = FakeResponse::ok(overLimit);
+    chunked.trickle = 1ms;
+    chunked.trickleBytes = 64 * 1024;
+    QTest::newRow("over, arriving in pieces") << chunked << false << true;
+    // Compressed, a few kilobytes; inflated, over the limit: the limit is on what it inflates to.
+    FakeResponse zipped = FakeResponse::ok(overLimit);
+    zipped.gzip = true;
+    QTest::newRow("gzip inflating past the limit") << zipped << false << true;
+    QTest::newRow("hand-set gzip inflating past the limit") << zipped << true << true;
+    FakeResponse zippedFits = FakeResponse::ok(atLimit);
+    zippedFits.gzip = true;
+    QTest::newRow("gzip inflating to the limit") << zippedFits << false << false;
+}
+
+void TestHttpClient::bodyLimit()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(bool, handSet);
+    QFETCH(bool, refused);
+
+    HttpClient http;
+    http.setBodyLimit(1024 * 1024);
+    FakeServer server;
+    server.route(QStringLiteral("/b"), answer);
+    HttpHeaders headers;
+    if (handSet)
+        headers.append(qMakePair(QByteArray("Accept-Encoding"), QByteArray("gzip")));
+    const HttpResponse r = test::wait(http.get(server.url(QStringLiteral("/b")), headers, longTimeout));
+    if (refused) {
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY(r.body.isEmpty());
+    } else {
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.body.size(), 1024 * 1024);
+    }
+}
+
+namespace {
+
+// Answers one request with a body that never ends, as fast as the reader takes it, and counts
+// what it managed to send.
+class EndlessServer {
+public:
+    EndlessServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~EndlessServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/endless").arg(m_port)); }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void serve()
+    {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char request[4096];
+        (void)::recv(client, request, sizeof request, 0);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
+        (void)::send(client, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
+        const QByteArray block(64 * 1024, 'x');
+        while (!m_stop) {
+            const ssize_t n = ::send(client, block.constData(), size_t(block.size()), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            m_sent += n;
+        }
+        ::close(client);
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic_bool m_stop{false};
+    std::atomic<qint64> m_sent{0};
+    std::thread m_thread;
+};
+
+} // namespace
+
+// While the caller's thread is busy, Qt must not go on buffering the body by itself: what the
+// server can push is bounded by the limit and a few megabytes of buffers, never by how long the
+// caller was away.
+void TestHttpClient::endlessBodyStopsNearTheLimit()
+{
+    const qint64 limit = 16 * 1024 * 1024;
+    HttpClient http;
+    http.setBodyLimit(limit);
+    EndlessServer server;
+    std::optional<HttpResponse> answer;
+    auto run = [&]() -> QCoro::Task<> { answer = co_await http.get(server.url(), {}, longTimeout); };
+    auto task = run();
+    QVERIFY(QTest::qWaitFor([&] { return server.sent() > 0; }, 5000));
+    QThread::msleep(1500); // the caller is busy elsewhere
+    QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    QCOMPARE(answer->error, QStringLiteral("body too large"));
+    QVERIFY(answer->body.isEmpty());
+    QVERIFY2(server.sent() < limit + 64 * 1024 * 1024, qPrintable(QString::number(server.sent())));
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)
