@@ -285,13 +285,15 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
             if (known && length > 0)
                 in.body.reserve(length);
         }
-        const qint64 wanted = std::min<qint64>(bodySlice, limit + 1 - in.body.size());
-        in.body.append(r->read(std::max<qint64>(wanted, 1)));
-        if (in.body.size() > limit) {
+        // The body never grows past the limit: what would not fit refuses the answer unread.
+        const qint64 room = limit - in.body.size();
+        if (r->bytesAvailable() > room) {
             in.tooLarge = true;
             in.body = QByteArray();
             r->abort();
+            return;
         }
+        in.body.append(r->read(std::min<qint64>(bodySlice, room)));
     };
     receiving->drain = [raw, weak = std::weak_ptr<Receiving>(receiving), takeSlice] {
         const std::shared_ptr<Receiving> in = weak.lock();

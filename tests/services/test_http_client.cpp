@@ -1,18 +1,11 @@
 #include "http_client.h"
 
 #include "common/wait.h"
+#include "fakes/body_server.h"
 #include "fakes/fake_server.h"
 
 #include <QHostAddress>
 #include <QThread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
 #include <QTcpServer>
 #include <QTest>
 
@@ -365,63 +358,6 @@ void TestHttpClient::bodyLimit()
     }
 }
 
-namespace {
-
-// Answers one request with a body that never ends, as fast as the reader takes it, and counts
-// what it managed to send.
-class EndlessServer {
-public:
-    EndlessServer()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~EndlessServer()
-    {
-        m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        m_thread.join();
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/endless").arg(m_port)); }
-    qint64 sent() const { return m_sent; }
-
-private:
-    void serve()
-    {
-        const int client = ::accept(m_listener, nullptr, nullptr);
-        if (client < 0)
-            return;
-        char request[4096];
-        (void)::recv(client, request, sizeof request, 0);
-        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
-        (void)::send(client, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
-        const QByteArray block(64 * 1024, 'x');
-        while (!m_stop) {
-            const ssize_t n = ::send(client, block.constData(), size_t(block.size()), MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            m_sent += n;
-        }
-        ::close(client);
-    }
-
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::atomic_bool m_stop{false};
-    std::atomic<qint64> m_sent{0};
-    std::thread m_thread;
-};
-
-} // namespace
 
 // While the caller's thread is busy, Qt must not go on buffering the body by itself: what the
 // server can push is bounded by the limit and a few megabytes of buffers, never by how long the
@@ -431,9 +367,9 @@ void TestHttpClient::endlessBodyStopsNearTheLimit()
     const qint64 limit = 16 * 1024 * 1024;
     HttpClient http;
     http.setBodyLimit(limit);
-    EndlessServer server;
+    BodyServer server;
     std::optional<HttpResponse> answer;
-    auto run = [&]() -> QCoro::Task<> { answer = co_await http.get(server.url(), {}, longTimeout); };
+    auto run = [&]() -> QCoro::Task<> { answer = co_await http.get(server.url(QStringLiteral("/endless")), {}, longTimeout); };
     auto task = run();
     QVERIFY(QTest::qWaitFor([&] { return server.sent() > 0; }, 5000));
     QThread::msleep(1500); // the caller is busy elsewhere
