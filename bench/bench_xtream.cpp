@@ -310,7 +310,7 @@ for (const e of arr) {
   let idv = e.stream_id;
   if (!usable(idv)) idv = e.series_id;
   if (!usable(idv)) continue;
-  const id = String(idv);
+  const id = kind === 'series' ? 'series_' + String(idv) : String(idv);
   let name = e.name;
   if (name === null || name === undefined) name = 'Unknown';
   else if (typeof name === 'number') name = String(name);

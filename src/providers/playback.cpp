@@ -2,6 +2,7 @@
 // choice, stopping, reconnection of live channels and the episode list.
 #include "app_provider.h"
 
+#include "catalogue_ids.h"
 #include "xtream_json.h"
 
 #include <QTimer>
@@ -111,10 +112,11 @@ std::optional<StreamModel> AppProvider::_episodeEntry(const QVariantList &episod
     // Account values and the server's ids are encoded so none of them can change the URL's shape.
     const xtream::Account account(server.host, server.username, server.password);
     StreamModel entry;
-    entry.id = id;
+    // Episode numbers overlap channel numbers: the catalogue keeps the episode apart.
+    entry.id = qualifiedEpisodeId(id);
     entry.name = seriesName + QStringLiteral(" - ") + title;
-    entry.url = account.playbackPrefix(u"series") + xtream::Account::encode(id) + QLatin1Char('.')
-                + xtream::Account::encode(extension);
+    entry.url = account.playbackPrefix(u"series") + xtream::Account::encode(bareXtreamId(id))
+                + QLatin1Char('.') + xtream::Account::encode(extension);
     entry.streamType = QStringLiteral("series");
     entry.categoryName = seriesCategory;
     entry.iconUrl = seriesIcon;

@@ -1,6 +1,7 @@
 #include "database_service.h"
 
 #include "api_security.h"
+#include "catalogue_id_upgrade.h"
 #include "record_error.h"
 #include "sqlite_db.h"
 #include <sqlite3.h>
@@ -539,6 +540,7 @@ DatabaseService::Connection &DatabaseService::connection()
     }
     // A large save cut short by a crash left its indexes to be built.
     restoreStreamIndexes(db);
+    qualifyXtreamSeriesIds(db);
 
     m_connection = std::move(c);
     return *m_connection;

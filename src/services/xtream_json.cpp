@@ -1,5 +1,7 @@
 #include "xtream_json.h"
 
+#include "catalogue_ids.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLocale>
@@ -125,7 +127,8 @@ QString Account::actionUrl(const QString &action) const
 
 QString Account::seriesInfoUrl(const QString &seriesId) const
 {
-    return baseUrl() + QLatin1StringView("&action=get_series_info&series_id=") + encode(seriesId);
+    return baseUrl() + QLatin1StringView("&action=get_series_info&series_id=")
+           + encode(bareXtreamId(seriesId));
 }
 
 QString Account::m3uUrl() const
@@ -933,6 +936,8 @@ private:
         else if (rating.kind == Slot::Number)
             entry.rating = m_numberRatings.get(rating.text, true);
         entry.isSeries = m_kind == EntryKind::Series;
+        if (entry.isSeries)
+            entry.id = qualifiedSeriesId(entry.id); // series numbers overlap stream numbers
         return true;
     }
 

@@ -48,7 +48,7 @@ public:
     QString baseUrl() const;
     // baseUrl + "&action=" + action
     QString actionUrl(const QString &action) const;
-    // baseUrl + "&action=get_series_info&series_id=" + id
+    // baseUrl + "&action=get_series_info&series_id=" + the bare id ("series_5" asks for 5)
     QString seriesInfoUrl(const QString &seriesId) const;
     // host + "/get.php?username=" + user + "&password=" + pass + "&type=m3u_plus&output=ts"
     QString m3uUrl() const;
@@ -115,6 +115,7 @@ struct StreamDecode {
 // no usable id, a name that is an object, array or boolean) is skipped alone; a name that is a
 // number is taken as its text (titles such as 1917 arrive as numbers from some panels). A body
 // that breaks off keeps the entries before the break; a body that is not an array gives none.
+// Series are stored under "series_" + their number (catalogue_ids.h).
 StreamDecode decodeStreams(QByteArray body, EntryKind kind, const CategoryMap &categories,
                            const Account &account);
 

@@ -9,6 +9,7 @@
 #include "fakes/fake_xtream.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -271,6 +272,11 @@ private slots:
         // The exported series stays until a full list supersedes it.
         QCOMPARE(count("series"), qint64(saved + (state == "done" ? 0 : 1)));
         QCOMPARE(setting("series_complete"), state == "done" ? QString("true") : QString());
+        // The worker stores series under the same ids as the foreground load.
+        const QStringList ids = test::idsOf(test::wait(m_db->getStreamsByTypeAndCategory("series", "Drama", 2000)));
+        QCOMPARE(ids.size(), saved);
+        if (saved > 0)
+            QCOMPARE(ids.filter(QRegularExpression("^series_\\d+$")).size(), saved);
     }
 
     // The exported copies go only when the panel's list covers them: a panel that answers a

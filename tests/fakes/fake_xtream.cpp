@@ -366,8 +366,10 @@ void FakeXtream::setSeriesInfo(const QString &seriesId, const QJsonObject &info)
     m_state->seriesInfo.insert(seriesId, info);
 }
 
-QJsonObject FakeXtream::makeSeriesInfo(const QString &name, int seasons, int episodes)
+QJsonObject FakeXtream::makeSeriesInfo(const QString &name, int seasons, int episodes,
+                                       int firstEpisodeId)
 {
+    int nextId = firstEpisodeId;
     QJsonArray seasonList;
     QJsonObject episodeMap;
     for (int s = 1; s <= seasons; ++s) {
@@ -381,7 +383,7 @@ QJsonObject FakeXtream::makeSeriesInfo(const QString &name, int seasons, int epi
         QJsonArray list;
         for (int e = 1; e <= episodes; ++e) {
             list.append(QJsonObject{
-                {"id", QString::number(s * 1000 + e)},
+                {"id", QString::number(firstEpisodeId > 0 ? nextId++ : s * 1000 + e)},
                 {"episode_num", e},
                 {"title", QStringLiteral("%1 - S%2E%3").arg(name).arg(s, 2, 10, QChar('0')).arg(e, 2, 10, QChar('0'))},
                 {"container_extension", "mp4"},
@@ -401,8 +403,14 @@ QJsonObject FakeXtream::makeSeriesInfo(const QString &name, int seasons, int epi
     return QJsonObject{{"seasons", seasonList}, {"info", info}, {"episodes", episodeMap}};
 }
 
-void FakeXtream::fillSample(int live, int movies, int series)
+void FakeXtream::fillSample(int live, int movies, int series, Numbering numbering)
 {
+    const bool overlapping = numbering == Numbering::Overlapping;
+    const int firstLive = overlapping ? 1 : 1001;
+    const int firstMovie = overlapping ? live + 1 : 2001;
+    const int firstSeries = overlapping ? 1 : 3001;
+    constexpr int seasons = 2;
+    constexpr int episodes = 3;
     const QStringList names{QStringLiteral("أخبار / News"), QStringLiteral("رياضة / Sports"),
                             QStringLiteral("أطفال / Kids")};
     for (EntryKind kind : {EntryKind::Live, EntryKind::Movie, EntryKind::Series}) {
@@ -410,12 +418,15 @@ void FakeXtream::fillSample(int live, int movies, int series)
             addCategory(kind, QString::number(c + 1), names.at(c));
     }
     for (int i = 1; i <= live; ++i)
-        addLive(1000 + i, QStringLiteral("قناة %1 | Channel %1").arg(i), QString::number(i % 3 + 1));
+        addLive(firstLive + i - 1, QStringLiteral("قناة %1 | Channel %1").arg(i), QString::number(i % 3 + 1));
     for (int i = 1; i <= movies; ++i)
-        addMovie(2000 + i, QStringLiteral("فيلم %1 | Movie %1").arg(i), QString::number(i % 3 + 1));
+        addMovie(firstMovie + i - 1, QStringLiteral("فيلم %1 | Movie %1").arg(i), QString::number(i % 3 + 1));
     for (int i = 1; i <= series; ++i) {
-        addSeries(3000 + i, QStringLiteral("مسلسل %1 | Series %1").arg(i), QString::number(i % 3 + 1));
-        setSeriesInfo(QString::number(3000 + i), makeSeriesInfo(QStringLiteral("Series %1").arg(i), 2, 3));
+        const int id = firstSeries + i - 1;
+        const int firstEpisode = overlapping ? (i - 1) * seasons * episodes + 1 : 0;
+        addSeries(id, QStringLiteral("مسلسل %1 | Series %1").arg(i), QString::number(i % 3 + 1));
+        setSeriesInfo(QString::number(id), makeSeriesInfo(QStringLiteral("Series %1").arg(i), seasons,
+                                                          episodes, firstEpisode));
     }
 }
 

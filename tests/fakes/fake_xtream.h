@@ -76,10 +76,17 @@ public:
     QJsonObject addSeries(int seriesId, const QString &name, const QString &categoryId);
     void setSeriesInfo(const QString &seriesId, const QJsonObject &info);
     // A series-info object with `seasons` seasons of `episodes` episodes ("info", "seasons",
-    // "episodes" keyed by season number), as panels send it.
-    static QJsonObject makeSeriesInfo(const QString &name, int seasons, int episodes);
-    // Categories "1".."3" per kind and the given numbers of entries, spread over them.
-    void fillSample(int live, int movies, int series);
+    // "episodes" keyed by season number), as panels send it. Episode ids are season * 1000 +
+    // episode, or run from `firstEpisodeId` when it is given.
+    static QJsonObject makeSeriesInfo(const QString &name, int seasons, int episodes,
+                                      int firstEpisodeId = 0);
+    // How fillSample numbers its entries. Apart: live from 1001, movies from 2001, series from
+    // 3001, episodes season * 1000 + episode. Overlapping, as real panels do: live and movies
+    // share one count from 1, series count from 1 and episodes from 1 on their own.
+    enum class Numbering { Apart, Overlapping };
+    // Categories "1".."3" per kind and the given numbers of entries, spread over them; every
+    // series gets a detail object of 2 seasons of 3 episodes.
+    void fillSample(int live, int movies, int series, Numbering numbering = Numbering::Apart);
 
     // Accounts too large to build as JSON objects: the category lists, the entry lists and the
     // M3U export are generated as bytes once and served as canned answers (overrides), so they

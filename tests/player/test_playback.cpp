@@ -3,6 +3,8 @@
 #include "api_security.h"
 #include "app_provider.h"
 #include "common/wait.h"
+#include "fakes/fake_server.h"
+#include "fakes/fake_xtream.h"
 #include "fakes/media_factory.h"
 #include "fakes/media_server.h"
 #include "subtitle_style.h"
@@ -211,21 +213,27 @@ private slots:
     void episodeEntry_data()
     {
         QTest::addColumn<QVariantMap>("record");
+        QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("url");
         QTest::newRow("no number, title or extension")
-            << QVariantMap{{"id", 77}} << "Show - الحلقة 5" << "http://h:8080/series/u/p%2Fx/77.mp4";
+            << QVariantMap{{"id", 77}} << "episode_77" << "Show - الحلقة 5"
+            << "http://h:8080/series/u/p%2Fx/77.mp4";
         QTest::newRow("number without title")
             << QVariantMap{{"id", "9"}, {"episode_num", 12}, {"container_extension", "mkv"}}
-            << "Show - الحلقة 12" << "http://h:8080/series/u/p%2Fx/9.mkv";
+            << "episode_9" << "Show - الحلقة 12" << "http://h:8080/series/u/p%2Fx/9.mkv";
         QTest::newRow("title and hostile id")
             << QVariantMap{{"id", "../1?a"}, {"title", "Pilot"}, {"container_extension", "ts"}}
-            << "Show - Pilot" << "http://h:8080/series/u/p%2Fx/..%2F1%3Fa.ts";
+            << "episode_../1?a" << "Show - Pilot" << "http://h:8080/series/u/p%2Fx/..%2F1%3Fa.ts";
+        QTest::newRow("id already in the catalogue's form")
+            << QVariantMap{{"id", "episode_31"}, {"title", "Finale"}} << "episode_31" << "Show - Finale"
+            << "http://h:8080/series/u/p%2Fx/31.mp4";
     }
 
     void episodeEntry()
     {
         QFETCH(QVariantMap, record);
+        QFETCH(QString, id);
         QFETCH(QString, name);
         QFETCH(QString, url);
         ServerProfile server;
@@ -235,6 +243,7 @@ private slots:
         const QVariantList list{QVariantMap{}, QVariantMap{}, QVariantMap{}, QVariantMap{}, record};
         const auto e = AppProvider::_episodeEntry(list, 4, server, "Show", "icon.png", "Drama");
         QVERIFY(e);
+        QCOMPARE(e->id, id);
         QCOMPARE(e->name, name);
         QCOMPARE(e->url, url);
         QCOMPARE(e->streamType, QString("series"));
@@ -530,7 +539,71 @@ private slots:
         // At the last episode nothing more happens.
         test::wait(m_p->playNextEpisode());
         QCOMPARE(m_p->episodeIndex(), 1);
-        QCOMPARE(m_p->currentStream()->id, QString("ep2"));
+        QCOMPARE(m_p->currentStream()->id, QString("episode_ep2"));
+    }
+
+    // Real panels number episodes and series from 1 like their channels: loading the whole
+    // catalogue and playing episode 2 must leave channel 2 alone.
+    void episodeNumberedLikeAChannel()
+    {
+        FakeServer panelServer;
+        QVERIFY(panelServer.isListening());
+        FakeXtream panel(panelServer);
+        panel.fillSample(5, 4, 3, FakeXtream::Numbering::Overlapping);
+        QFile clip(m_media.filePath("movie.mkv"));
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        panelServer.route("/series/user/pass/2.mp4", FakeResponse::ok(clip.readAll(), "video/x-matroska"));
+
+        AppProvider::CatalogueTimings timings;
+        timings.backgroundDelay = std::chrono::hours(1); // the foreground load stores everything
+        m_p->setCatalogueTimings(timings);
+        m_p->setTmdbListWait(std::chrono::milliseconds(100));
+        ServerProfile server;
+        server.id = "panel";
+        server.name = "Panel";
+        server.type = "xtream";
+        server.host = panel.host();
+        server.username = panel.username();
+        server.password = panel.password();
+        test::wait(m_db->saveServer(server));
+        test::wait(m_p->activateServer(server));
+        QCOMPARE(test::wait(m_db->countStreamsByType("live")), qint64(5));
+        QCOMPARE(test::wait(m_db->countStreamsByType("movie")), qint64(4));
+        QCOMPARE(test::wait(m_db->countStreamsByType("series")), qint64(3));
+        const auto channelTwo = [this] {
+            const StreamList live = test::wait(m_db->getStreamsByTypeAndCategory("live", allCategory(), 10));
+            const auto it = std::find_if(live.begin(), live.end(), [](const StreamModel &s) { return s.id == "2"; });
+            return it == live.end() ? std::optional<StreamModel>() : std::optional<StreamModel>(*it);
+        };
+        const std::optional<StreamModel> channelBefore = channelTwo();
+        QVERIFY(channelBefore);
+
+        // The series detail is asked for by the panel's number; its first season's second
+        // episode has id 2.
+        const StreamList series = test::wait(m_db->getStreamsByTypeAndCategory("series", allCategory(), 10));
+        const auto first = std::find_if(series.begin(), series.end(),
+                                        [](const StreamModel &s) { return s.id == "series_1"; });
+        QVERIFY(first != series.end());
+        QVERIFY(m_p->xtreamService());
+        const QJsonObject detail = test::wait(m_p->xtreamService()->fetchSeriesDetail(first->id));
+        QCOMPARE(panel.requests().last().queryValue("series_id"), QString("1"));
+        const QVariantList episodes = detail.value("episodes").toObject().value("1").toArray().toVariantList();
+        QCOMPARE(episodes.value(1).toMap().value("id").toString(), QString("2"));
+
+        m_p->setEpisodeList(episodes, 0, first->name, first->iconUrl, first->categoryName);
+        test::wait(m_p->playNextEpisode());
+        QVERIFY(m_p->player()->loaded());
+        QCOMPARE(m_p->currentStream()->id, QString("episode_2"));
+        // Stopping a few seconds in writes the episode's progress.
+        QTRY_VERIFY_WITH_TIMEOUT(m_p->player()->position() >= 2, 10000);
+        test::wait(m_p->stopPlayback());
+
+        QVERIFY(channelTwo() == channelBefore);
+        const StreamList history = test::wait(m_db->getHistory());
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.first().id, QString("episode_2"));
+        QCOMPARE(history.first().name, first->name + " - Series 1 - S01E02");
+        QVERIFY(history.first().lastPosition >= 2);
     }
 };
 

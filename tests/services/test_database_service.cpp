@@ -494,6 +494,89 @@ private slots:
         QCOMPARE(wait(db().countStreamsByType("live")), qint64(1));
     }
 
+    // A file from before series and episodes had their own ids: series 5 took channel 5's
+    // row, episode 123 was stored and watched under its bare number, and some series were
+    // written in both forms. The first open moves them and what points to them.
+    void openQualifiesBareSeriesAndEpisodeIds()
+    {
+        wait(db().database());
+        m_db.reset();
+        {
+            RawDb r = raw();
+            r.exec("DELETE FROM settings WHERE key = 'catalogue_ids_qualified'"); // as an earlier version left it
+            r.exec("INSERT INTO streams (id, name, url, streamType, categoryName, isSeries, isFavorite,"
+                   " lastPosition, totalDuration) VALUES"
+                   " ('7', 'Channel 7', 'http://h/live/u/p/7.ts', 'live', 'News', 0, 0, 0, 0),"
+                   " ('5', 'Show 5', '', 'series', 'Drama', 1, 1, 0, 0),"
+                   " ('123', 'Show 5 - Pilot', 'http://h/series/u/p/123.mp4', 'series', 'Drama', 0, 0, 300, 2700),"
+                   " ('m3u_s1', 'Listed show', 'http://h/s1.mp4', 'series', 'Drama', 1, 0, 0, 0),"
+                   " ('tmdb_8', 'Found show', '', 'series', 'Drama', 1, 0, 0, 0),"
+                   // written in both forms: the bare row is the newer one here ...
+                   " ('series_9', 'Nine old', '', 'series', 'Drama', 1, 1, 0, 0),"
+                   " ('9', 'Nine new', '', 'series', 'Drama', 1, 0, 0, 0),"
+                   // ... and the older one here
+                   " ('11', 'Eleven old', '', 'series', 'Drama', 1, 1, 0, 0),"
+                   " ('series_11', 'Eleven new', '', 'series', 'Drama', 1, 0, 0, 0)");
+            r.exec("INSERT INTO history VALUES"
+                   " ('123', '123', 300, 2700, '2024-05-01T10:00:00.000'),"
+                   " ('7', '7', 0, 0, '2024-05-01T09:00:00.000'),"
+                   " ('9', '9', 60, 2400, '2024-05-03T10:00:00.000'),"
+                   " ('series_9', 'series_9', 30, 2400, '2024-05-02T10:00:00.000'),"
+                   " ('11', '11', 90, 2400, '2024-05-01T08:00:00.000')");
+            r.exec("INSERT INTO favorites VALUES"
+                   " ('5', '5', '2024-04-01T10:00:00.000'),"
+                   " ('11', '11', '2024-04-02T10:00:00.000'),"
+                   " ('series_9', 'series_9', '2024-04-03T10:00:00.000')");
+        }
+        const auto dump = [this] {
+            RawDb r = raw();
+            return r.rows("SELECT id, name, isFavorite, lastPosition, totalDuration FROM streams ORDER BY id")
+                   + r.rows("SELECT id, streamId, position, lastWatched FROM history ORDER BY id")
+                   + r.rows("SELECT id, streamId, addedAt FROM favorites ORDER BY id");
+        };
+
+        wait(db().database());
+        const QList<QVariantList> expected{
+            {"7", "Channel 7", 0, 0, 0},
+            {"episode_123", "Show 5 - Pilot", 0, 300, 2700},
+            {"m3u_s1", "Listed show", 0, 0, 0},
+            {"series_11", "Eleven new", 1, 90, 2400},
+            {"series_5", "Show 5", 1, 0, 0},
+            {"series_9", "Nine new", 1, 60, 2400},
+            {"tmdb_8", "Found show", 0, 0, 0},
+            {"7", "7", 0, "2024-05-01T09:00:00.000"},
+            {"episode_123", "episode_123", 300, "2024-05-01T10:00:00.000"},
+            {"series_11", "series_11", 90, "2024-05-01T08:00:00.000"},
+            {"series_9", "series_9", 60, "2024-05-03T10:00:00.000"},
+            {"series_11", "series_11", "2024-04-02T10:00:00.000"},
+            {"series_5", "series_5", "2024-04-01T10:00:00.000"},
+            {"series_9", "series_9", "2024-04-03T10:00:00.000"},
+        };
+        QList<QVariantList> normalised;
+        for (QVariantList row : dump()) {
+            for (QVariant &v : row) {
+                if (v.typeId() == QMetaType::LongLong)
+                    v = v.toInt();
+            }
+            normalised << row;
+        }
+        QCOMPARE(normalised, expected);
+        QCOMPARE(idsOf(wait(db().getHistory())),
+                 (QStringList{"series_9", "episode_123", "7", "series_11"}));
+        QCOMPARE(wait(db().getWatchProgress("episode_123")).value("position").toInt(), 300);
+
+        // Channel 5 now has a row of its own beside the series.
+        wait(db().saveStreams({entry("5")}));
+        QCOMPARE(wait(db().countStreamsByType("live")), qint64(2));
+        QCOMPARE(wait(db().countStreamsByType("series")), qint64(6));
+
+        // A second open finds nothing to do.
+        const auto before = dump();
+        m_db.reset();
+        wait(db().database());
+        QCOMPARE(dump(), before);
+    }
+
     void storesRecordsFaithfully()
     {
         StreamModel s = entry("42", "series", "Kids", "مسلسل Ω", "7.5");
@@ -944,7 +1027,8 @@ private slots:
         QCOMPARE(wait(db().loadSettings()), s);
         QCOMPARE(wait(db().getSetting("device_id")).value_or(""), QString("02:AB:CD:EF:01:23"));
         QCOMPARE(raw().value("SELECT value FROM settings WHERE key = 'autoPlay'").toString(), "true");
-        QCOMPARE(raw().value("SELECT COUNT(*) FROM settings").toLongLong(), 24);
+        // The 22 settings, the two keys above and the marker of the id upgrade made at open.
+        QCOMPARE(raw().value("SELECT COUNT(*) FROM settings").toLongLong(), 25);
     }
 
     void writeFailureReachesCaller_data()

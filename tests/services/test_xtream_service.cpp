@@ -224,7 +224,7 @@ private slots:
         const QJsonObject first = sent.first().toObject();
         const StreamModel &s = list.first();
         const QString id = QString::number(first.value(kind == EntryKind::Series ? "series_id" : "stream_id").toInt());
-        QCOMPARE(s.id, id);
+        QCOMPARE(s.id, kind == EntryKind::Series ? "series_" + id : id);
         QCOMPARE(s.name, first.value("name").toString());
         QCOMPARE(s.streamType, xtream::kindName(kind));
         QCOMPARE(s.categoryName, QString("رياضة / Sports")); // entry 1 sits in category "2"
@@ -301,13 +301,16 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("seriesId");
         QTest::addColumn<int>("seasons");
+        QTest::addColumn<QString>("sent"); // the series_id the panel receives
 
-        QTest::newRow("known series") << Fault::None << "3001" << 2;
-        QTest::newRow("known series, gzip") << Fault::Gzip << "3002" << 2;
-        QTest::newRow("unknown series: the panel's empty object") << Fault::None << "999" << 0;
-        QTest::newRow("server error") << Fault::ServerError << "3001" << -1;
-        QTest::newRow("time-out") << Fault::Silence << "3001" << -1;
-        QTest::newRow("not JSON") << Fault::Html << "3001" << -1;
+        QTest::newRow("known series") << Fault::None << "3001" << 2 << "3001";
+        QTest::newRow("stored series id asks for the panel's number")
+            << Fault::None << "series_3001" << 2 << "3001";
+        QTest::newRow("known series, gzip") << Fault::Gzip << "series_3002" << 2 << "3002";
+        QTest::newRow("unknown series: the panel's empty object") << Fault::None << "999" << 0 << "999";
+        QTest::newRow("server error") << Fault::ServerError << "3001" << -1 << "3001";
+        QTest::newRow("time-out") << Fault::Silence << "3001" << -1 << "3001";
+        QTest::newRow("not JSON") << Fault::Html << "3001" << -1 << "3001";
     }
 
     void seriesDetail()
@@ -327,7 +330,7 @@ private slots:
             QCOMPARE(detail.value("episodes").toObject().value("1").toArray().size(), 3);
             QVERIFY(detail.value("info").isObject());
         }
-        QCOMPARE(panel->requests().last().queryValue("series_id"), seriesId);
+        QTEST(panel->requests().last().queryValue("series_id"), "sent");
     }
 
     void exportUrlServesTheCatalogue()

@@ -1,3 +1,4 @@
+#include "catalogue_ids.h"
 #include "xtream_json.h"
 
 #include <QUrlQuery>
@@ -84,6 +85,7 @@ private slots:
         QCOMPARE(account.baseUrl(), base);
         QCOMPARE(account.actionUrl(QStringLiteral("get_vod_streams")), base + "&action=get_vod_streams");
         QCOMPARE(account.seriesInfoUrl(QStringLiteral("42")), base + "&action=get_series_info&series_id=42");
+        QCOMPARE(account.seriesInfoUrl(QStringLiteral("series_42")), base + "&action=get_series_info&series_id=42");
         QCOMPARE(account.m3uUrl(), QString(base).replace("/player_api.php?", "/get.php?")
                                        + "&type=m3u_plus&output=ts");
         QTEST(account.liveUrl(QStringLiteral("7")), "live");
@@ -136,10 +138,10 @@ private slots:
         QTest::newRow("series: id from series_id, cover, no url")
             << EntryKind::Series
             << QByteArray(R"({"series_id":55,"name":"Show","cover":"http:\/\/c\/1.png","category_id":"1","rating":8})")
-            << "55" << "Show" << "" << "News" << "http://c/1.png" << "8";
+            << "series_55" << "Show" << "" << "News" << "http://c/1.png" << "8";
         QTest::newRow("stream_id null falls back to series_id")
             << EntryKind::Series << QByteArray(R"({"stream_id":null,"series_id":"s-3","name":"S"})")
-            << "s-3" << "S" << "" << general << "" << "";
+            << "series_s-3" << "S" << "" << general << "" << "";
         QTest::newRow("text id kept and encoded in the url")
             << EntryKind::Movie << QByteArray(R"({"stream_id":"a b","name":"X"})")
             << "a b" << "X" << movie + "a%20b.mp4" << general << "" << "";
@@ -164,7 +166,7 @@ private slots:
             << general << "http://i/plain-ascii-path-0123456789.jpg" << "";
         QTest::newRow("icon with a lone surrogate falls back to cover")
             << EntryKind::Series << QByteArray(R"({"series_id":3,"name":"N","stream_icon":"x\ud800","cover":"c\/1.png"})")
-            << "3" << "N" << "" << general << "c/1.png" << "";
+            << "series_3" << "N" << "" << general << "c/1.png" << "";
         QTest::newRow("rating number shortest form")
             << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":7.20})")
             << "4" << "R" << movie + "4.mp4" << general << "" << "7.2";
@@ -217,6 +219,36 @@ private slots:
         QCOMPARE(s.isFavorite, false);
         QCOMPARE(s.lastPosition, 0);
         QCOMPARE(s.totalDuration, 0);
+    }
+
+    void catalogueIds_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<QString>("episode");
+        QTest::addColumn<QString>("bare");
+        QTest::newRow("panel number") << "5" << "series_5" << "episode_5" << "5";
+        QTest::newRow("text id") << "s-3" << "series_s-3" << "episode_s-3" << "s-3";
+        QTest::newRow("series id stays") << "series_5" << "series_5" << "series_5" << "5";
+        QTest::newRow("episode id stays") << "episode_123" << "episode_123" << "episode_123" << "123";
+        QTest::newRow("playlist id untouched") << "m3u_ab12" << "m3u_ab12" << "m3u_ab12" << "m3u_ab12";
+        QTest::newRow("TMDB id untouched") << "tmdb_603" << "tmdb_603" << "tmdb_603" << "tmdb_603";
+        QTest::newRow("empty stays empty") << "" << "" << "" << "";
+        QTest::newRow("prefix only in the middle") << "5_series_" << "series_5_series_" << "episode_5_series_"
+                                                   << "5_series_";
+    }
+
+    void catalogueIds()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, bare);
+        QTEST(qualifiedSeriesId(id), "series");
+        QTEST(qualifiedEpisodeId(id), "episode");
+        QCOMPARE(bareXtreamId(id), bare);
+        // Qualifying twice is qualifying once, and the panel's number comes back out of it.
+        QCOMPARE(qualifiedSeriesId(qualifiedSeriesId(id)), qualifiedSeriesId(id));
+        QCOMPARE(bareXtreamId(qualifiedSeriesId(bare)), bare);
+        QCOMPARE(bareXtreamId(qualifiedEpisodeId(bare)), bare);
     }
 
     void playbackUrlsEncodeTheAccount()
