@@ -27,19 +27,74 @@ bool isValidUtf8(QByteArrayView bytes)
     return simdjson::validate_utf8(bytes.data(), size_t(bytes.size()));
 }
 
+namespace {
+
+constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
+
+// Joined or re-saved files can start with more than one mark; all of them go.
+QByteArrayView withoutByteOrderMarks(QByteArrayView bytes)
+{
+    while (bytes.startsWith(kUtf8Bom))
+        bytes = bytes.sliced(kUtf8Bom.size());
+    return bytes;
+}
+
+QString withoutByteOrderMarks(QString text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && text.at(n) == QChar::ByteOrderMark)
+        ++n;
+    if (n > 0)
+        text.remove(0, n);
+    return text;
+}
+
+// A body that is not UTF-8 as a whole is often UTF-8 but for a few stray bytes: each line is
+// read as UTF-8 when it is valid and as Latin-1 when it is not, so one bad byte garbles one line
+// and not every name in the list.
+QString decodeLineByLine(QByteArrayView bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized); // never more UTF-16 units than bytes
+    QChar *write = out.data();
+    // Stateless and keeping U+FEFF: a mark inside the body is text, as in a valid body.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        const char *lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r')
+            ++lineEnd;
+        if (lineEnd < end)
+            ++lineEnd; // the line end is ASCII either way
+        const QByteArrayView line(p, lineEnd - p);
+        if (isValidUtf8(line)) {
+            write = utf8.appendToBuffer(write, line);
+        } else {
+            for (const char c : line)
+                *write++ = QChar(uchar(c));
+        }
+        p = lineEnd;
+    }
+    out.truncate(write - out.constData());
+    return out;
+}
+
+} // namespace
+
 QString decodeBody(QByteArrayView bytes, QByteArrayView declaredCharset)
 {
     if (!declaredCharset.isEmpty()) {
         const QByteArray name = declaredCharset.toByteArray();
         QStringDecoder decoder(name.constData());
         if (decoder.isValid())
-            return decoder.decode(bytes); // drops a BOM of its own encoding
+            return withoutByteOrderMarks(decoder.decode(bytes));
     }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
+    bytes = withoutByteOrderMarks(bytes);
+    // One pass over the whole body first: the line-by-line reading is only for bodies that need it.
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes);
-    return QString::fromLatin1(bytes);
+    return decodeLineByLine(bytes);
 }
 
 QByteArray charsetOf(QByteArrayView contentType)

@@ -48,8 +48,9 @@ struct HttpResponse {
 };
 
 // Text of a body: the declared charset when it names one the platform knows (windows-1256,
-// ISO-8859-x, ...); otherwise UTF-8 when the bytes are valid UTF-8 and Latin-1 when they are not
-// (undeclared UTF-8 is common and must not be garbled). A UTF-8 byte-order mark is dropped.
+// ISO-8859-x, ...); otherwise UTF-8 when the bytes are valid UTF-8, and else line by line: UTF-8
+// for the lines that are valid UTF-8 and Latin-1 for the others (undeclared UTF-8 is common and a
+// stray byte must not garble the whole body). Every byte-order mark at the start is dropped.
 // Safe on any thread.
 QString decodeBody(QByteArrayView bytes, QByteArrayView declaredCharset);
 

@@ -132,6 +132,28 @@ inline QString toQString(const Ch *b, const Ch *e)
         return QString(reinterpret_cast<const QChar *>(b), e - b);
 }
 
+// U+FEFF, as UTF-8 bytes or as one UTF-16 unit.
+template<typename Ch>
+inline const Ch *skipByteOrderMarks(const Ch *b, const Ch *e)
+{
+    if constexpr (sizeof(Ch) == 1) {
+        while (e - b >= 3 && uchar(b[0]) == 0xEF && uchar(b[1]) == 0xBB && uchar(b[2]) == 0xBF)
+            b += 3;
+    } else {
+        while (b < e && *b == QChar::ByteOrderMark)
+            ++b;
+    }
+    return b;
+}
+
+// A value as shown. A U+FEFF in front of it (left over from joined files) is dropped on both
+// paths; QString::fromUtf8 would drop one by itself on the byte path only.
+template<typename Ch>
+inline QString valueText(const Ch *b, const Ch *e)
+{
+    return toQString(skipByteOrderMarks(b, e), e);
+}
+
 // ---- Attributes --------------------------------------------------------------------------------
 
 struct AttrName {
@@ -308,8 +330,9 @@ class Parser {
 public:
     StreamList run(const Ch *data, qsizetype size)
     {
-        const Ch *p = data;
         const Ch *const end = data + size;
+        // However many marks a body starts with, the first line follows them.
+        const Ch *p = skipByteOrderMarks(data, end);
         m_out.reserve(estimateEntries(p, end));
         m_defaultGroup = analyseGroup(kDefaultGroup);
         reset();
@@ -375,7 +398,7 @@ private:
         findAttributes(b, e, names, 6, a);
 
         if (a[0].present) {
-            m_name = toQString(a[0].b, a[0].e);
+            m_name = valueText(a[0].b, a[0].e);
         } else {
             const Ch *comma = e;
             for (const Ch *q = e; q > b; --q) {
@@ -390,12 +413,12 @@ private:
                 const Ch *nb = comma + 1;
                 const Ch *ne = e;
                 trim(nb, ne);
-                m_name = toQString(nb, ne);
+                m_name = valueText(nb, ne);
             }
         }
         m_group = a[1].present ? &intern(a[1].b, a[1].e) : &m_defaultGroup;
         const Slice<Ch> &logo = a[2].present ? a[2] : a[3];
-        m_logo = logo.present ? toQString(logo.b, logo.e) : QString();
+        m_logo = logo.present ? valueText(logo.b, logo.e) : QString();
         const Slice<Ch> &id = a[4].present ? a[4] : a[5];
         m_tvgId.assign(id.b, id.e);
         m_type = detect(*m_group, m_name);
@@ -431,7 +454,7 @@ private:
             return *m_last;
         auto it = m_groups.find(std::basic_string<Ch>(b, e));
         if (it == m_groups.end())
-            it = m_groups.emplace(std::basic_string<Ch>(b, e), analyseGroup(toQString(b, e))).first;
+            it = m_groups.emplace(std::basic_string<Ch>(b, e), analyseGroup(valueText(b, e))).first;
         m_lastKey = &it->first;
         m_last = &it->second;
         return *m_last;
@@ -480,11 +503,8 @@ StreamList M3uService::parseBytes(const QByteArray &body, QByteArrayView declare
 {
     const bool declared = !declaredCharset.isEmpty() && QStringDecoder(declaredCharset.toByteArray().constData()).isValid();
     if (!declared || namesUtf8(declaredCharset)) {
-        QByteArrayView bytes(body);
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes = bytes.sliced(3);
-        if (isValidUtf8(bytes))
-            return Parser<char>().run(bytes.data(), bytes.size());
+        if (isValidUtf8(body))
+            return Parser<char>().run(body.constData(), body.size());
     }
     return parseContent(decodeBody(body, declaredCharset));
 }
@@ -503,7 +523,7 @@ std::optional<QString> M3uService::_extractAttribute(QStringView line, QStringVi
     findAttributes(b, b + line.size(), &attr, 1, &found);
     if (!found.present)
         return std::nullopt;
-    return toQString(found.b, found.e);
+    return valueText(found.b, found.e);
 }
 
 QCoro::Task<StreamList> M3uService::parseFromUrl(QString link)

@@ -28,7 +28,8 @@ public:
     // pool thread; the entries come back in file order.
     QCoro::Task<StreamList> parseFromUrl(QString link);
 
-    // Parses playlist text; entries in file order.
+    // Parses playlist text; entries in file order. Both parsers drop every U+FEFF at the start
+    // of the text and at the start of a value (name, group, logo); one elsewhere is text.
     static StreamList parseContent(const QString &content);
     // Decodes a body under decodeBody's charset rule and parses it, without first widening
     // UTF-8 to a UTF-16 copy of the whole text. Safe on any thread.

@@ -304,9 +304,66 @@ std::optional<QString> numberText(std::string_view t)
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
+bool startsWithBom(const char *data, size_t length)
+{
+    return length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0;
+}
+
+// Inside a JSON string U+FEFF is text, kept as the escaped form "\ufeff" keeps it; only
+// QString::fromUtf8 would drop a leading one as a byte-order mark.
 QString utf8(std::string_view s)
 {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    qsizetype marks = 0;
+    while (startsWithBom(s.data(), s.size())) {
+        s.remove_prefix(3);
+        ++marks;
+    }
+    QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    if (marks > 0)
+        text.prepend(QString(marks, QChar::ByteOrderMark));
+    return text;
+}
+
+// Every byte-order mark at the start of a body, as the M3U reading drops them.
+QByteArrayView withoutBoms(QByteArrayView body)
+{
+    while (startsWithBom(body.data(), size_t(body.size())))
+        body = body.sliced(3);
+    return body;
+}
+
+// Some panels write raw control characters (tabs, line breaks, 0x01) into titles, which JSON
+// forbids; the strict parser then rejects the whole list. Written as \u00XX escapes they read as
+// the characters they are. Nullopt when no string holds one.
+std::optional<QByteArray> escapeControlsInStrings(QByteArrayView body)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    QByteArray out;
+    bool inString = false;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(body[i]);
+        if (!inString) {
+            inString = c == '"';
+            continue;
+        }
+        if (c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            inString = false;
+        } else if (c < 0x20) {
+            if (out.isEmpty())
+                out.reserve(body.size() + 64);
+            out.append(body.sliced(copied, i - copied));
+            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out.append(escape, sizeof escape);
+            copied = i + 1;
+        }
+    }
+    if (copied == 0)
+        return std::nullopt;
+    out.append(body.sliced(copied));
+    return out;
 }
 
 // Member names are matched on their raw bytes: the ones we read are plain ASCII, and a name
@@ -667,6 +724,7 @@ Walk walkArray(QByteArray body, const char *external, size_t externalLength,
                size_t externalCapacity, OnElement &&onElement, OnCount &&onCount)
 {
     bool repaired = false;
+    bool escaped = false;
     bool cutOff = false;
     for (;;) {
         const char *data = external;
@@ -679,7 +737,7 @@ Walk walkArray(QByteArray body, const char *external, size_t externalLength,
             length = size_t(body.size());
             capacity = size_t(body.capacity());
         }
-        if (length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+        while (startsWithBom(data, length)) {
             data += 3;
             length -= 3;
             capacity -= 3;
@@ -700,6 +758,15 @@ Walk walkArray(QByteArray body, const char *external, size_t externalLength,
                        .toUtf8();
             external = nullptr;
             continue;
+        }
+        // Only a list the strict parse refused pays for the copy.
+        if (error == simdjson::UNESCAPED_CHARS && !escaped) {
+            escaped = true;
+            if (std::optional<QByteArray> fixed = escapeControlsInStrings(QByteArrayView(data, qsizetype(length)))) {
+                body = std::move(*fixed);
+                external = nullptr;
+                continue;
+            }
         }
         if (error == simdjson::INCORRECT_TYPE || error == simdjson::CAPACITY
             || error == simdjson::MEMALLOC)
@@ -755,7 +822,8 @@ public:
         m_arena.emplace(qsizetype(inputBytes / 2 + count * size_t(m_prefix.size() + 16)));
     }
 
-    // false: the document is broken and the walk must stop.
+    // false: the document is broken and the walk must stop (the broken element counts as
+    // skipped, so every element seen is an entry or skipped).
     bool add(od::value element, StreamDecode &out)
     {
         ++out.elements;
@@ -765,14 +833,18 @@ public:
             ++out.skipped;
             return true;
         }
-        if (typeError)
+        if (typeError) {
+            ++out.skipped;
             return false;
+        }
 
         Slot streamId, seriesId, name, icon, cover, rating, category, extension;
         for (auto member : object) {
             od::field field;
-            if (std::move(member).get(field))
+            if (std::move(member).get(field)) {
+                ++out.skipped;
                 return false;
+            }
             Slot *target = slotFor(keyView(field.key()), streamId, seriesId, name, icon, cover,
                                    rating, category, extension);
             if (target)
@@ -1063,7 +1135,8 @@ QFuture<StreamDecode> decodeStreamsInBackground(QByteArray body, EntryKind kind,
 
 std::optional<QJsonObject> decodeObject(const QByteArray &body)
 {
-    QByteArray text = body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body;
+    const qsizetype marks = body.size() - withoutBoms(body).size();
+    QByteArray text = marks > 0 ? body.mid(marks) : body;
     QJsonParseError error{};
     QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error == QJsonParseError::IllegalUTF8String)

@@ -204,6 +204,17 @@ void TestHttpClient::charsets_data()
     QTest::newRow("undeclared UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + arabic.toUtf8() << QByteArray() << arabic;
     QTest::newRow("undeclared, not UTF-8: Latin-1")
         << QByteArray("caf\xE9 \xFF") << QByteArray() << QStringLiteral("café ÿ");
+    QTest::newRow("undeclared, one stray byte: only its line is Latin-1")
+        << arabic.toUtf8() + "\ncaf\xE9\r\n" + arabic.toUtf8() + "\r" + arabic.toUtf8() << QByteArray()
+        << arabic + QStringLiteral("\ncafé\r\n") + arabic + u'\r' + arabic;
+    QTest::newRow("undeclared, a mark inside a line is text")
+        << QByteArray("caf\xE9\n\xEF\xBB\xBFx") << QByteArray() << QStringLiteral("café\n\uFEFFx");
+    QTest::newRow("undeclared, every leading mark dropped")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF") + arabic.toUtf8() << QByteArray() << arabic;
+    QTest::newRow("undeclared, leading marks before a Latin-1 body")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "caf\xE9") << QByteArray() << QStringLiteral("café");
+    QTest::newRow("declared utf-8, every leading mark dropped")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + arabic.toUtf8() << QByteArray("utf-8") << arabic;
     QTest::newRow("declared windows-1256") << arabic1256 << QByteArray("windows-1256") << arabic;
     QTest::newRow("declared ISO-8859-1") << QByteArray("caf\xE9") << QByteArray("ISO-8859-1") << QStringLiteral("café");
     QTest::newRow("declared ISO-8859-1 wins over valid UTF-8")

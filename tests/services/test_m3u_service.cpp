@@ -91,6 +91,10 @@ void TestM3uService::parseFromUrl_data()
     QTest::newRow("undeclared, not UTF-8: Latin-1")
         << FakeResponse::ok("#EXTINF:-1,Caf\xE9\nhttp://h/1\n") << unused << true
         << QStringList{QStringLiteral("Café|عام / General|live")};
+    QTest::newRow("undeclared, one stray byte: the other names stay UTF-8")
+        << FakeResponse::ok(QByteArray("#EXTINF:-1,Caf\xE9\nhttp://h/1\n#EXTINF:-1,الجزيرة\nhttp://h/2\n"))
+        << unused << true
+        << QStringList{QStringLiteral("Café|عام / General|live"), QStringLiteral("الجزيرة|عام / General|live")};
     QTest::newRow("declared ISO-8859-1 over UTF-8 bytes")
         << FakeResponse::ok("#EXTINF:-1,Caf\xC3\xA9\nhttp://h/1\n", "text/plain", "iso-8859-1") << unused << true
         << QStringList{QStringLiteral("CafÃ©|عام / General|live")};

@@ -41,6 +41,8 @@ private slots:
     void parseContent();
     void lineEndings_data();
     void lineEndings();
+    void byteOrderMarks_data();
+    void byteOrderMarks();
 };
 
 void TestM3uParser::detectStreamType_data()
@@ -242,6 +244,58 @@ void TestM3uParser::lineEndings()
     QCOMPARE(unix.size(), 2);
     QCOMPARE(M3uService::parseContent(lines.join(separator)), unix);
     QCOMPARE(M3uService::parseBytes(lines.join(separator).toUtf8()), unix);
+}
+
+// The byte parser and the text parser (what an undeclared non-UTF-8 body or a declared charset
+// goes through) share one rule for U+FEFF: every mark at the start of the body and a mark at the
+// start of a value are dropped; one elsewhere is text.
+void TestM3uParser::byteOrderMarks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("entries");
+
+    const QByteArray bom("\xEF\xBB\xBF");
+    QTest::newRow("two marks, then EXTM3U")
+        << bom + bom + "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a"
+        << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
+    QTest::newRow("two marks, then the first EXTINF")
+        << bom + bom + "#EXTINF:-1,A\nhttp://h/a"
+        << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
+    QTest::newRow("three marks") << bom + bom + bom + "#EXTINF:-1,A\nhttp://h/a"
+                                 << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
+    QTest::newRow("mark before tvg-name, group and logo")
+        << "#EXTINF:-1 tvg-name=\"" + bom + "A\" group-title=\"" + bom + "Movies\" tvg-logo=\"" + bom
+               + "p.png\",x\nhttp://h/a"
+        << QStringList{row("m3u_1", "A", "http://h/a", "movie", "Movies", "p.png")};
+    QTest::newRow("two marks before the display name")
+        << "#EXTINF:-1, " + bom + bom + "A\nhttp://h/a"
+        << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
+    QTest::newRow("a value of marks only is empty")
+        << "#EXTINF:-1 tvg-name=\"" + bom + "\",x\nhttp://h/a"
+        << QStringList{row("m3u_1", "Channel 1", "http://h/a", "live", general)};
+    QTest::newRow("mark inside a value is kept")
+        << "#EXTINF:-1,A" + bom + "B\nhttp://h/a"
+        << QStringList{row("m3u_1", QStringLiteral("A\uFEFFB"), "http://h/a", "live", general)};
+    QTest::newRow("a line that starts with a mark is no tag")
+        << "#EXTINF:-1,A\n" + bom + "#EXTINF:-1,B\nhttp://h/a"
+        << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
+}
+
+void TestM3uParser::byteOrderMarks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, entries);
+
+    QCOMPARE(summary(M3uService::parseBytes(bytes)), entries);
+    QCOMPARE(summary(M3uService::parseBytes(bytes, "utf-8")), entries);
+    QCOMPARE(summary(M3uService::parseContent(decodeBody(bytes, {}))), entries);
+    QCOMPARE(summary(M3uService::parseContent(decodeBody(bytes, "utf-8"))), entries);
+    QCOMPARE(summary(M3uService::parseContent(QString::fromUtf8(bytes))), entries);
+
+    // One Latin-1 line sends the whole body down the text path.
+    entries.append(row("m3u_" + QString::number(entries.size() + 1), QStringLiteral("Café"), "http://h/z",
+                       "live", general));
+    QCOMPARE(summary(M3uService::parseBytes(bytes + "\n#EXTINF:-1,Caf\xE9\nhttp://h/z")), entries);
 }
 
 QTEST_GUILESS_MAIN(TestM3uParser)

@@ -194,6 +194,10 @@ private slots:
         QTest::newRow("null category id goes to General")
             << EntryKind::Live << QByteArray(R"({"stream_id":7,"name":"C","category_id":null})")
             << "7" << "C" << live + "7.ts" << general << "" << "";
+        QTest::newRow("U+FEFF at the start of a name is text, raw or escaped")
+            << EntryKind::Movie
+            << QByteArray("{\"stream_id\":4,\"name\":\"\xEF\xBB\xBF\\ufeffA\",\"stream_icon\":\"\xEF\xBB\xBFi\"}")
+            << "4" << QStringLiteral("\uFEFF\uFEFFA") << movie + "4.mp4" << general << QStringLiteral("\uFEFFi") << "";
         QTest::newRow("unrelated members of any kind are ignored")
             << EntryKind::Live
             << QByteArray(R"({"num":[1,2],"stream_id":8,"epg":{"a":[{}]},"name":"E","tv_archive":true,"added":null})")
@@ -284,6 +288,13 @@ private slots:
             << QStringList{"1", "2"} << 2 << true;
         QTest::newRow("byte-order mark")
             << QByteArray("\xEF\xBB\xBF[{\"stream_id\":1,\"name\":\"a\"}]") << QStringList{"1"} << 1 << true;
+        QTest::newRow("two byte-order marks")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[{\"stream_id\":1,\"name\":\"a\"}]") << QStringList{"1"} << 1 << true;
+        QTest::newRow("two byte-order marks and invalid UTF-8")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[{\"stream_id\":1,\"name\":\"a\xff\"}]") << QStringList{"1"} << 1 << true;
+        QTest::newRow("raw control characters, invalid UTF-8 and a cut")
+            << QByteArray("[{\"stream_id\":1,\"name\":\"a\x01\xff\"},{\"stream_id\":2,\"name\":\"b\tc\"},{\"stream_id\":3,\"na")
+            << QStringList{"1", "2"} << 2 << false;
         QTest::newRow("cut off inside an entry keeps the entries before")
             << QByteArray(R"([{"stream_id":1,"name":"a"},{"stream_id":2,"name":"b"},{"stream_id":3,)") + "\"na"
             << QStringList{"1", "2"} << 2 << false;
@@ -292,6 +303,9 @@ private slots:
             << QStringList{"1"} << 1 << false;
         QTest::newRow("cut off after a comma")
             << QByteArray(R"([{"stream_id":1,"name":"a"},)") << QStringList{"1"} << 1 << false;
+        QTest::newRow("a broken element ends the list and counts as skipped")
+            << QByteArray(R"([{"stream_id":1,"name":"a"},{"stream_id":2 "name":"b"},{"stream_id":3}])")
+            << QStringList{"1"} << 2 << false;
         QTest::newRow("an error object is no list") << QByteArray(R"({"user_info":{"auth":0}})")
                                                     << QStringList{} << 0 << false;
         QTest::newRow("html is no list") << QByteArray("<html>502</html>") << QStringList{} << 0 << false;
@@ -309,6 +323,37 @@ private slots:
         QTEST(int(out.elements), "elements");
         QTEST(out.complete, "complete");
         QCOMPARE(out.skipped, out.elements - out.entries.size());
+    }
+
+    // Titles with raw control characters (forbidden by JSON, written by some panels) read as
+    // those characters, and the list around them stays whole.
+    void rawControlCharacters_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("0x01") << QByteArray("a\x01" "b") << QStringLiteral("a\u0001b");
+        QTest::newRow("tab") << QByteArray("a\tb") << QStringLiteral("a\tb");
+        QTest::newRow("line feed and carriage return") << QByteArray("a\r\nb") << QStringLiteral("a\r\nb");
+        QTest::newRow("0x1F at the end") << QByteArray("ab\x1f") << QStringLiteral("ab\u001f");
+        QTest::newRow("beside escapes and Arabic") << QByteArray("\\\"\x02\\u0041 \xD9\x81\x03")
+                                                  << QStringLiteral("\"\u0002A \u0641\u0003");
+    }
+
+    void rawControlCharacters()
+    {
+        QFETCH(QByteArray, raw);
+        QByteArray body = "[";
+        for (int i = 0; i < 2000; ++i) {
+            body += QByteArray(i ? "," : "") + "{\"stream_id\":" + QByteArray::number(i) + ",\"name\":\""
+                    + (i == 1000 ? raw : "n" + QByteArray::number(i)) + "\",\"category_id\":\"1\"}";
+        }
+        body += "]";
+        const StreamDecode out = decode(body);
+        QCOMPARE(out.entries.size(), 2000);
+        QVERIFY(out.complete);
+        QTEST(out.entries.at(1000).name, "name");
+        QCOMPARE(out.entries.at(1001).name, QStringLiteral("n1001"));
+        QCOMPARE(out.entries.at(1000).categoryName, QStringLiteral("News"));
     }
 
     void deepNestingIsSurvived()
@@ -384,6 +429,13 @@ private slots:
         QTest::newRow("cut off keeps the pairs read so far")
             << QByteArray(R"([{"category_id":"1","category_name":"A"},{"category_id":"2",)") + "\"category_na"
             << Pairs{{"1", "A"}};
+        QTest::newRow("U+FEFF at the start of a name is text, raw or escaped")
+            << QByteArray("[{\"category_id\":\"1\",\"category_name\":\"\xEF\xBB\xBFN\"},"
+                          "{\"category_id\":\"2\",\"category_name\":\"\\ufeffN\"}]")
+            << Pairs{{"1", QStringLiteral("\uFEFFN")}, {"2", QStringLiteral("\uFEFFN")}};
+        QTest::newRow("raw control character in a name")
+            << QByteArray("[{\"category_id\":\"1\",\"category_name\":\"A\tB\"},{\"category_id\":\"2\",\"category_name\":\"C\"}]")
+            << Pairs{{"1", "A\tB"}, {"2", "C"}};
         QTest::newRow("an object is no list") << QByteArray(R"({"category_id":"1"})") << Pairs{};
         QTest::newRow("not JSON") << QByteArray("Access denied") << Pairs{};
     }
@@ -410,6 +462,10 @@ private slots:
         QTest::newRow("object") << QByteArray(R"({"user_info":{"auth":1}})") << true;
         QTest::newRow("object after a byte-order mark") << QByteArray("\xEF\xBB\xBF{}") << true;
         QTest::newRow("object with bad UTF-8") << QByteArray("{\"a\":\"\xff\"}") << true;
+        QTest::newRow("object after three byte-order marks")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF{}") << true;
+        QTest::newRow("raw control characters in a text")
+            << QByteArray("{\"info\":{\"plot\":\"line\none\ttab\x01\"}}") << true;
         QTest::newRow("array") << QByteArray("[]") << false;
         QTest::newRow("cut off") << QByteArray(R"({"user_info":{)") << false;
         QTest::newRow("empty") << QByteArray() << false;
