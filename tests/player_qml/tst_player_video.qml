@@ -147,7 +147,7 @@ TestCase {
         tryVerify(() => screen.countdownActive, 20000)
         wait(300)
         shot(screen, "countdown")
-        tryVerify(() => AppProvider.currentStream && AppProvider.currentStream.id === "ep2", 20000)
+        tryVerify(() => AppProvider.currentStream && AppProvider.currentStream.id === "episode_ep2", 20000)
         compare(AppProvider.currentStream.name, "Show - Two")
         compare(AppProvider.episodeIndex, 1)
         verify(!screen.countdownActive)
