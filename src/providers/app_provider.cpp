@@ -55,6 +55,8 @@ AppProvider::AppProvider(DatabaseService *database, bool startInit)
 
 AppProvider::~AppProvider()
 {
+    m_tearingDown = true;
+    emit tearingDown();
     // A running list download gives up at once, so the worker does not hold up the exit.
     m_workerCancelled->store(true);
     if (g_instance == this)

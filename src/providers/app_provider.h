@@ -359,6 +359,8 @@ private:
     QCoro::Task<bool> _saveWhenAny(QCoro::Task<StreamList> fetching, QStringList completes);
     // Fetches again what a save cut short (a crash, a kill) left incomplete, behind the screen.
     QCoro::Task<> _completeCatalogue();
+    // Waits `duration`, or until the holder starts going away; callers check m_tearingDown.
+    QCoro::Task<> _pause(std::chrono::milliseconds duration);
     QCoro::Task<> _fetchMissing(QString type);
     QCoro::Task<> _storeCategoryOrder(QString type, xtream::CategoryMap categories);
     QCoro::Task<> _stopLivePlayback();
@@ -395,6 +397,8 @@ private:
 
 signals:
     void changed();
+    // The holder is being destroyed (see m_tearingDown).
+    void tearingDown();
 
 private:
     // Uses the shared database in the data folder. Private on purpose: Qt 6.4 builds a QML
@@ -489,6 +493,9 @@ private:
 
     bool m_listening = false;
     bool m_disposed = false;
+    // Set (and tearingDown emitted) first thing in the destructor: pauses end at once, and the
+    // flows that waited in them stop instead of waiting on a timer that never fires.
+    bool m_tearingDown = false;
 
     // --- home screen (home_views.cpp)
     // Rows the home screen shows beside the holder's own lists, derived from them after every

@@ -26,15 +26,6 @@ void startDetached(QCoro::Task<> &&task)
     Q_UNUSED(task);
 }
 
-QCoro::Task<> pause(std::chrono::milliseconds duration)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    auto waiting = qCoro(timer).waitForTimeout();
-    co_await waiting;
-}
-
 QString completeKey(const QString &type)
 {
     return type == kMovie ? QStringLiteral("movies_complete") : QStringLiteral("series_complete");
@@ -295,9 +286,9 @@ QCoro::Task<> AppProvider::_loadBackgroundContent()
         return self && m_xtreamService && m_activeServer && generation == m_catalogueGeneration;
     };
 
-    auto waiting = pause(m_catalogueTimings.backgroundDelay);
+    auto waiting = _pause(m_catalogueTimings.backgroundDelay);
     co_await waiting;
-    if (!self)
+    if (!self || m_tearingDown)
         co_return;
 
     for (const QString &type : {kMovie, kSeries}) {
@@ -322,9 +313,9 @@ QCoro::Task<> AppProvider::_loadBackgroundContent()
         if (!self)
             co_return;
         if (type == kMovie) {
-            auto resting = pause(m_catalogueTimings.betweenTypes);
+            auto resting = _pause(m_catalogueTimings.betweenTypes);
             co_await resting;
-            if (!self)
+            if (!self || m_tearingDown)
                 co_return;
         }
     }
@@ -459,9 +450,9 @@ QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesA
             if (!self)
                 co_return;
             notify();
-            auto resting = pause(m_catalogueTimings.portionPause);
+            auto resting = _pause(m_catalogueTimings.portionPause);
             co_await resting;
-            if (!self)
+            if (!self || m_tearingDown)
                 co_return;
         }
         const qsizetype received = entries.size();

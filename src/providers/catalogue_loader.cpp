@@ -71,15 +71,6 @@ QCoro::Task<> waitAtMost(QCoro::Task<> task, std::chrono::milliseconds limit)
     co_await finishing;
 }
 
-QCoro::Task<> pause(std::chrono::milliseconds duration)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    auto waiting = qCoro(timer).waitForTimeout();
-    co_await waiting;
-}
-
 // "exp_date" of an account check as text; numbers keep their whole value.
 std::optional<QString> expiryText(const QJsonValue &v)
 {
@@ -176,6 +167,22 @@ QCoro::Task<> AppProvider::_finishStartup()
     m_isReady = true;
     m_isLoading = false;
     notify();
+}
+
+QCoro::Task<> AppProvider::_pause(std::chrono::milliseconds duration)
+{
+    if (m_tearingDown)
+        co_return;
+    // A detached flow that waited on a timer alone would stay suspended for ever once the
+    // holder is gone (and its frame would never be freed).
+    auto done = std::make_unique<TaskDone>();
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, done.get(), &TaskDone::finish);
+    connect(this, &AppProvider::tearingDown, done.get(), &TaskDone::finish);
+    timer.start(duration);
+    auto finishing = qCoro(done.get(), &TaskDone::finished);
+    co_await finishing;
 }
 
 void AppProvider::_startHourlySync()
