@@ -246,6 +246,7 @@ void AppProvider::_applyHiddenFilter(const QString &type)
 QCoro::Task<> AppProvider::filterByCategory(QString category)
 {
     QPointer<AppProvider> self(this);
+    const LatestRequest::Ticket ticket = m_listRequest.start();
     m_selectedCategory = category;
     notify();
 
@@ -262,6 +263,11 @@ QCoro::Task<> AppProvider::filterByCategory(QString category)
     StreamList rows = co_await reading;
     if (!self)
         co_return;
+    if (!m_listRequest.isLatest(ticket)) {
+        // Overtaken by another category, a search or a type switch: only the cache keeps it.
+        m_typeCache.insert(key, rows); // sorted when it is shown
+        co_return;
+    }
     setFilteredStreams(rows);
     _applySortMode();
     m_typeCache.insert(key, m_filteredStreams->rows());
@@ -274,16 +280,16 @@ void AppProvider::search(const QString &query)
         startDetached(filterByCategory(m_selectedCategory));
         return;
     }
-    // Searches are not ordered against each other: whichever completes last wins.
-    [](QPointer<AppProvider> self, QString type, QString q) -> QCoro::Task<> {
+    const LatestRequest::Ticket ticket = m_listRequest.start();
+    [](QPointer<AppProvider> self, QString type, QString q, LatestRequest::Ticket ticket) -> QCoro::Task<> {
         DatabaseService *db = self->m_db;
         auto searching = db->searchStreams(type, q);
         StreamList rows = co_await searching;
-        if (!self)
+        if (!self || !self->m_listRequest.isLatest(ticket))
             co_return;
         self->setFilteredStreams(rows);
         self->notify();
-    }(QPointer<AppProvider>(this), m_currentType, query);
+    }(QPointer<AppProvider>(this), m_currentType, query, ticket);
 }
 
 QCoro::Task<> AppProvider::reloadFavorites()

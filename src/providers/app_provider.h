@@ -2,6 +2,7 @@
 
 #include "app_settings.h"
 #include "database_service.h"
+#include "latest_request.h"
 #include "list_models.h"
 #include "mpv_player.h"
 #include "video_controller.h"
@@ -457,6 +458,8 @@ private:
     QString m_macAddress;
     QString m_deviceKey;
     QHash<QString, StreamList> m_typeCache;
+    // The list on screen: a category read, a search or a type switch; the newest one wins.
+    LatestRequest m_listRequest;
 
     // Playback group
     std::optional<StreamModel> m_currentStream;

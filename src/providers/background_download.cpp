@@ -367,9 +367,11 @@ QCoro::Task<> AppProvider::_refreshOpenType(QString type, bool anyCategory)
     const QString category = m_selectedCategory;
     if (category != allCategory() && !anyCategory)
         co_return;
+    // A refresh gives way to whatever the user asks for meanwhile.
+    const LatestRequest::Ticket ticket = m_listRequest.latest();
     auto reading = m_db->getStreamsByTypeAndCategory(type, category, 200);
     const StreamList rows = co_await reading;
-    if (!self || m_currentType != type || m_selectedCategory != category)
+    if (!self || !m_listRequest.isLatest(ticket) || m_currentType != type || m_selectedCategory != category)
         co_return;
     if (category == allCategory())
         m_streams->replace(rows);

@@ -126,11 +126,12 @@ void AppProvider::_dropTypeCaches(const QString &type)
 QCoro::Task<> AppProvider::_showType(QString type)
 {
     QPointer<AppProvider> self(this);
+    const LatestRequest::Ticket ticket = m_listRequest.start();
     _applyHiddenFilter(type);
     rebuildCategories();
     auto reading = m_db->getStreamsByTypeAndCategory(type, allCategory(), 200);
     const StreamList rows = co_await reading;
-    if (!self)
+    if (!self || !m_listRequest.isLatest(ticket))
         co_return;
     m_streams->replace(rows);
     setFilteredStreams(rows);
@@ -579,6 +580,7 @@ QCoro::Task<> AppProvider::loadData(QString type, bool forceRefresh)
             if (!self)
                 co_return;
         } else {
+            m_listRequest.start();
             m_streams->replace({});
             setFilteredStreams({});
             setCategoryCounts({});

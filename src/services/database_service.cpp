@@ -377,6 +377,15 @@ struct DatabaseService::Connection {
         return it == categoryCounts.end() ? nullptr : &it->second;
     }
 
+    // Names the (streamType, name) index when it is there: a large save drops it for a while,
+    // and a statement that names a missing index fails instead of answering.
+    QString nameIndexHint()
+    {
+        Query q(statement(QStringLiteral(
+            "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_streams_type_name'")));
+        return q->step() ? QStringLiteral("INDEXED BY idx_streams_type_name ") : QString();
+    }
+
     // The names of one type, built on the first search after a write.
     const NameIndex &nameIndex(const QString &type)
     {
@@ -391,9 +400,8 @@ struct DatabaseService::Connection {
     {
         std::vector<std::pair<qint64, QByteArray>> rows;
         {
-            Query q(statement(QStringLiteral(
-                "SELECT rowid, name FROM streams INDEXED BY idx_streams_type_name "
-                "WHERE streamType = ?")));
+            Query q(statement(QStringLiteral("SELECT rowid, name FROM streams ") + nameIndexHint()
+                              + QStringLiteral("WHERE streamType = ?")));
             q->bind(1, type);
             while (q->step()) {
                 const QByteArrayView name = q->text(1);
@@ -832,10 +840,10 @@ QCoro::Task<StreamList> DatabaseService::searchStreams(QString type, QString que
         }
         // Wildcards: the names are matched on the (streamType, name) index, so a search that
         // finds little never walks the table itself.
-        Query q(c.statement(QStringLiteral(
-            "SELECT " STREAM_COLUMNS " FROM streams WHERE rowid IN (SELECT rowid FROM streams "
-            "INDEXED BY idx_streams_type_name WHERE streamType = ? AND name LIKE ?) "
-            "ORDER BY rowid LIMIT 500")));
+        Query q(c.statement(QStringLiteral("SELECT " STREAM_COLUMNS " FROM streams WHERE rowid IN "
+                                           "(SELECT rowid FROM streams ")
+                            + c.nameIndexHint()
+                            + QStringLiteral("WHERE streamType = ? AND name LIKE ?) ORDER BY rowid LIMIT 500")));
         q->bind(1, type).bind(2, QStringLiteral("%") + query + QStringLiteral("%"));
         return readStreams(*q);
     });

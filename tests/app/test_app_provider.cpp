@@ -231,6 +231,46 @@ private slots:
         QTRY_COMPARE(p->filteredStreams()->count(), 0);
     }
 
+    // A category read or a search that answers after a newer request never replaces it.
+    void lateAnswersNeverReplaceNewerOnes_data()
+    {
+        QTest::addColumn<QString>("sequence");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("uncached category, then a cached one") << "categories" << "Sports" << QStringList{"Alpha"};
+        QTest::newRow("query, then the field cleared") << "cleared" << "News" << QStringList{"beta", "Zed"};
+        QTest::newRow("uncached category, then a query") << "category, query" << "Kids" << QStringList{"Zed"};
+    }
+
+    void lateAnswersNeverReplaceNewerOnes()
+    {
+        QFETCH(QString, sequence);
+        QFETCH(QString, category);
+        QFETCH(QStringList, shown);
+        seedLive();
+        auto p = provider();
+        p->setCurrentType("live");
+        test::wait(p->filterByCategory("Sports")); // cached from now on
+        test::wait(p->filterByCategory("News"));
+        if (sequence == "categories") {
+            auto slow = p->filterByCategory("Kids"); // read from the file, answers last
+            test::wait(p->filterByCategory("Sports"));
+            test::wait(std::move(slow));
+        } else if (sequence == "cleared") {
+            p->search("alp");
+            p->search("");
+        } else {
+            auto slow = p->filterByCategory("Kids");
+            p->search("zed");
+            test::wait(std::move(slow));
+        }
+        // Everything queued on the database has answered and been handed back.
+        test::wait(m_db->database());
+        QTest::qWait(50);
+        QCOMPARE(p->selectedCategory(), category);
+        QCOMPARE(test::namesOf(p->filteredStreams()->rows()), shown);
+    }
+
     void favouritesToggle()
     {
         seedLive();

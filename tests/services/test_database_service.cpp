@@ -893,6 +893,27 @@ private slots:
         QCOMPARE(likeIds("live", query), expected);
     }
 
+    // While a large save into an empty catalogue has dropped the indexes, searches still answer.
+    void searchWhileIndexesAreMissing_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("plain text") << "alp";
+        QTest::newRow("wildcards") << "a_p";
+    }
+
+    void searchWhileIndexesAreMissing()
+    {
+        QFETCH(QString, query);
+        wait(db().saveStreams({entry("1", "live", "News", "Alpha"), entry("2", "live", "News", "Beta"),
+                               entry("3", "live", "News", "alpine"), entry("4", "movie", "Films", "Alps")}));
+        QCOMPARE(idsOf(wait(db().searchStreams("live", query))), (QStringList{"1", "3"}));
+        // The state a bulk save is in between its first chunk and the rebuild.
+        raw().exec("INSERT INTO settings (key, value) VALUES ('deferred_stream_indexes', '1'); "
+                   "DROP INDEX idx_streams_type_name; DROP INDEX idx_streams_type");
+        wait(db().saveStreams({entry("5", "live", "News", "Alpaca")}));
+        QCOMPARE(idsOf(wait(db().searchStreams("live", query))), (QStringList{"1", "3", "5"}));
+    }
+
     void searchStopsAt500InStorageOrder()
     {
         StreamList list;
