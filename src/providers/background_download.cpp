@@ -157,7 +157,8 @@ AppProvider::BackgroundAnswer AppProvider::_fetchAndParseStreams(BackgroundReque
 
         xtream::StreamDecode decoded =
             xtream::decodeStreams(std::move(body), *kind, message.catMap,
-                                  xtream::Account(message.host, message.username, message.password));
+                                  xtream::Account(message.host, message.username, message.password),
+                                  xtream::Keys::OwnKind);
         answer.entries = std::move(decoded.entries);
         if (message.keep >= 0 && answer.entries.size() > message.keep)
             answer.entries.resize(message.keep);

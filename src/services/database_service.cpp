@@ -22,6 +22,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -293,7 +294,7 @@ std::string asciiLower(QByteArrayView utf8)
 }
 
 // The names of one type in storage (rowid) order, ASCII letters lowered, each followed by a
-// NUL byte, so that a search is one memmem pass that stops at the 500th matching entry.
+// NUL byte, so that a search is one pass that stops at the 500th matching entry.
 struct NameIndex {
     bool usable = false; // false when some name is not valid UTF-8
     std::string text;
@@ -304,14 +305,14 @@ struct NameIndex {
     QList<qint64> find(const std::string &needle, qsizetype limit) const
     {
         QList<qint64> out;
+        const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
         size_t from = 0;
         while (out.size() < limit && from < text.size()) {
-            const void *hit = needle.empty()
-                ? text.data() + from
-                : memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-            if (!hit)
+            const auto begin = text.begin() + std::ptrdiff_t(from);
+            const auto hit = needle.empty() ? begin : std::search(begin, text.end(), searcher);
+            if (hit == text.end())
                 break;
-            const size_t at = size_t(static_cast<const char *>(hit) - text.data());
+            const size_t at = size_t(hit - text.begin());
             // The needle holds no NUL, so the hit lies inside one name (an empty needle hits
             // at a name's start, which is its NUL when the name is empty).
             const size_t i = size_t(std::lower_bound(ends.begin(), ends.end(), at) - ends.begin());

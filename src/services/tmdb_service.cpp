@@ -415,11 +415,8 @@ StreamModel TmdbService::_toItem(const QJsonObject &r, const QString &type, cons
     item.iconUrl = _imageUrl(imageBase, r.value("poster_path"_L1).toString());
     const QJsonValue vote = r.value("vote_average"_L1);
     if (vote.isDouble()) {
-        const double v = vote.toDouble();
-        // Scores keep one decimal at least, as TMDB prints them ("8.0", "7.25").
-        item.rating = (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15)
-                          ? QString::number(qint64(v)) + u".0"_s
-                          : QString::number(v, 'g', QLocale::FloatingPointShortest);
+        // The number's own text: 7 is "7", 7.25 is "7.25".
+        item.rating = QString::number(vote.toDouble(), 'g', QLocale::FloatingPointShortest);
     } else {
         item.rating = u"0.0"_s;
     }

@@ -1,6 +1,7 @@
 #include "xtream_json.h"
 
 #include "catalogue_ids.h"
+#include "memory_advice.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -9,9 +10,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <simdjson.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -386,7 +384,7 @@ using TextTable = std::unordered_map<std::string, QString, TransparentHash, std:
 // Values that repeat across a list (ratings) share one string instead of one each.
 class TextCache {
 public:
-    // number: `s` is a JSON number token, kept as its text form (numberText).
+    // number: `s` is a JSON number token, kept as written when it is a valid number.
     QString get(std::string_view s, bool number = false)
     {
         if (s.size() > 12)
@@ -403,7 +401,10 @@ public:
 private:
     static QString convert(std::string_view s, bool number)
     {
-        return number ? numberText(s).value_or(QString()) : utf8(s);
+        if (!number)
+            return utf8(s);
+        // A valid number keeps the text the source wrote: 6.0 stays "6.0", not "6".
+        return numberText(s) ? QString::fromLatin1(s.data(), qsizetype(s.size())) : QString();
     }
 
     TextTable m_table;
@@ -411,24 +412,9 @@ private:
 
 // Fresh memory is costly to touch on the machines we run on (each 4 KB page is a trap); the big
 // allocations of a decode ask for transparent huge pages, which cut that cost many times over.
-// The call is a hint and may fail harmlessly. A range that starts or ends within a page of a
-// 2 MB boundary is taken to own that boundary's huge page (a block sized by hugeCapacity(), whose
-// mapping the kernel places on such a boundary); elsewhere only the aligned middle is advised.
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-
-void adviseHugePages(const void *begin, size_t bytes)
-{
-    const uintptr_t start = reinterpret_cast<uintptr_t>(begin);
-    const uintptr_t end = start + bytes;
-    uintptr_t from = start & ~(kHugePage - 1);
-    if (start - from >= 4096)
-        from += kHugePage;
-    uintptr_t to = (end + kHugePage - 1) & ~(kHugePage - 1);
-    if (to - end >= 4096)
-        to -= kHugePage;
-    if (to > from)
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-}
+using platform::adviseHugePages;
+using platform::writableMappings;
 
 // A capacity of at least `count` objects whose Qt block (16-byte header) is just under a whole
 // number of huge pages, so that malloc maps exactly that many and the kernel aligns the mapping
@@ -441,25 +427,6 @@ qsizetype hugeCapacity(qsizetype count, size_t objectSize)
         return count;
     const size_t pages = (bytes + kHugePage - 1) / kHugePage;
     return qsizetype((pages * kHugePage - overhead) / objectSize);
-}
-
-// Private writable mappings of the process, by range.
-std::vector<std::pair<uintptr_t, uintptr_t>> writableMappings()
-{
-    std::vector<std::pair<uintptr_t, uintptr_t>> out;
-    FILE *maps = std::fopen("/proc/self/maps", "re");
-    if (!maps)
-        return out;
-    char line[512];
-    while (std::fgets(line, sizeof line, maps)) {
-        unsigned long from = 0, to = 0;
-        char perms[8] = {};
-        if (std::sscanf(line, "%lx-%lx %7s", &from, &to, perms) == 3 && perms[0] == 'r'
-            && perms[1] == 'w' && perms[3] == 'p')
-            out.emplace_back(from, to);
-    }
-    std::fclose(maps);
-    return out;
 }
 
 // Sizes the parser for `length` bytes of input. The parser's structural index is its largest
@@ -803,8 +770,8 @@ Walk walkArray(QByteArray body, const char *external, size_t externalLength,
 
 class EntryBuilder {
 public:
-    EntryBuilder(EntryKind kind, const CategoryMap &categories, const Account &account)
-        : m_kind(kind), m_type(kindName(kind)), m_fallback(fallbackCategory()), m_unknown(QStringLiteral("Unknown"))
+    EntryBuilder(EntryKind kind, const CategoryMap &categories, const Account &account, Keys keys)
+        : m_kind(kind), m_keys(keys), m_type(kindName(kind)), m_fallback(fallbackCategory()), m_unknown(QStringLiteral("Unknown"))
     {
         for (const auto &[id, name] : categories.pairs())
             m_categories.insert_or_assign(id.toStdString(), name);
@@ -933,7 +900,9 @@ private:
                  const Slot &icon, const Slot &cover, const Slot &rating, const Slot &category,
                  const Slot &extension)
     {
-        const Slot &idSlot = usableId(streamId) ? streamId : seriesId;
+        const Slot &idSlot = m_keys == Keys::OwnKind
+                                 ? (m_kind == EntryKind::Series ? seriesId : streamId)
+                                 : usableId(streamId) ? streamId : seriesId;
         if (!usableId(idSlot))
             return false;
         // Ids are plain digits nearly always: written once into the arena, reused in the URL.
@@ -997,7 +966,8 @@ private:
         entry.streamType = m_type;
         entry.categoryName = categoryName(category);
         std::optional<QString> iconText;
-        if (icon.kind == Slot::Text)
+        const bool iconKey = m_keys == Keys::Either || m_kind != EntryKind::Series;
+        if (iconKey && icon.kind == Slot::Text)
             iconText = text(icon);
         if (!iconText && cover.kind == Slot::Text)
             iconText = text(cover);
@@ -1032,6 +1002,7 @@ private:
     }
 
     EntryKind m_kind;
+    Keys m_keys;
     QString m_type;
     QString m_fallback;
     QString m_unknown;
@@ -1086,10 +1057,11 @@ CategoryMap decodeCategories(QByteArray body)
 namespace {
 
 StreamDecode decodeStreamsFrom(QByteArray body, const char *data, size_t length, size_t readable,
-                               EntryKind kind, const CategoryMap &categories, const Account &account)
+                               EntryKind kind, const CategoryMap &categories, const Account &account,
+                               Keys keys)
 {
     StreamDecode out;
-    EntryBuilder builder(kind, categories, account);
+    EntryBuilder builder(kind, categories, account, keys);
     const Walk walk = walkArray(
         std::move(body), data, length, readable,
         [&](od::value element) { return builder.add(element, out); },
@@ -1106,17 +1078,18 @@ StreamDecode decodeStreamsFrom(QByteArray body, const char *data, size_t length,
 } // namespace
 
 StreamDecode decodeStreams(QByteArray body, EntryKind kind, const CategoryMap &categories,
-                           const Account &account)
+                           const Account &account, Keys keys)
 {
-    return decodeStreamsFrom(std::move(body), nullptr, 0, 0, kind, categories, account);
+    return decodeStreamsFrom(std::move(body), nullptr, 0, 0, kind, categories, account, keys);
 }
 
 StreamDecode decodeStreams(const char *data, qsizetype size, qsizetype readable, EntryKind kind,
-                           const CategoryMap &categories, const Account &account)
+                           const CategoryMap &categories, const Account &account, Keys keys)
 {
     if (readable < size + paddingBytes())
-        return decodeStreams(QByteArray(data, size), kind, categories, account);
-    return decodeStreamsFrom({}, data, size_t(size), size_t(readable), kind, categories, account);
+        return decodeStreams(QByteArray(data, size), kind, categories, account, keys);
+    return decodeStreamsFrom({}, data, size_t(size), size_t(readable), kind, categories, account,
+                             keys);
 }
 
 qsizetype paddingBytes()

@@ -111,18 +111,24 @@ struct StreamDecode {
     bool complete = false;   // the whole array was read (false when the body broke off or was no array)
 };
 
+// Which keys give an entry its id and picture. Either: "stream_id", else "series_id"; and
+// "stream_icon", else "cover". OwnKind (the full-list download): a movie's id is "stream_id",
+// a series' id "series_id" and its picture "cover" only.
+enum class Keys { Either, OwnKind };
+
 // Entries answer of one kind into records. An element that cannot be an entry (not an object,
 // no usable id, a name that is an object, array or boolean) is skipped alone; a name that is a
 // number is taken as its text (titles such as 1917 arrive as numbers from some panels). A body
 // that breaks off keeps the entries before the break; a body that is not an array gives none.
 // Series are stored under "series_" + their number (catalogue_ids.h).
 StreamDecode decodeStreams(QByteArray body, EntryKind kind, const CategoryMap &categories,
-                           const Account &account);
+                           const Account &account, Keys keys = Keys::Either);
 
 // The same on bytes the caller keeps alive (a mapped file, say) that stay readable up to
 // `readable` bytes; with at least paddingBytes() past the end they are read in place, not copied.
 StreamDecode decodeStreams(const char *data, qsizetype size, qsizetype readable, EntryKind kind,
-                           const CategoryMap &categories, const Account &account);
+                           const CategoryMap &categories, const Account &account,
+                           Keys keys = Keys::Either);
 qsizetype paddingBytes();
 
 // The same on a pool thread; the body is moved there and only records come back.

@@ -255,8 +255,8 @@ private slots:
         QTest::newRow("series with only a name") << QJsonObject{{"id", 1399}, {"name", "Thrones"}, {"vote_average", 7.25}}
                                                  << "series" << "tmdb_1399" << "Thrones" << "" << "7.25";
         QTest::newRow("neither title nor name") << QJsonObject{{"id", 1}} << "movie" << "tmdb_1" << "Unknown" << "" << "0.0";
-        QTest::newRow("whole score keeps a decimal") << QJsonObject{{"id", 2}, {"title", "T"}, {"vote_average", 8}}
-                                                     << "movie" << "tmdb_2" << "T" << "" << "8.0";
+        QTest::newRow("whole score as its number") << QJsonObject{{"id", 2}, {"title", "T"}, {"vote_average", 7}}
+                                                   << "movie" << "tmdb_2" << "T" << "" << "7";
         QTest::newRow("null poster and score") << QJsonObject{{"id", 3}, {"title", "T"}, {"poster_path", QJsonValue()}, {"vote_average", QJsonValue()}}
                                                << "movie" << "tmdb_3" << "T" << "" << "0.0";
         QTest::newRow("wrong kinds read as missing") << QJsonObject{{"id", "77"}, {"title", 5}, {"poster_path", 9}, {"vote_average", "9"}}

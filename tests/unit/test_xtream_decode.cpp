@@ -18,10 +18,11 @@ CategoryMap sampleCategories()
     return map;
 }
 
-StreamDecode decode(const QByteArray &body, EntryKind kind = EntryKind::Movie)
+StreamDecode decode(const QByteArray &body, EntryKind kind = EntryKind::Movie,
+                    Keys keys = Keys::Either)
 {
     return decodeStreams(body, kind, sampleCategories(),
-                         Account(kHost, QStringLiteral("u"), QStringLiteral("p")));
+                         Account(kHost, QStringLiteral("u"), QStringLiteral("p")), keys);
 }
 
 QStringList idsOf(const StreamList &list)
@@ -167,9 +168,12 @@ private slots:
         QTest::newRow("icon with a lone surrogate falls back to cover")
             << EntryKind::Series << QByteArray(R"({"series_id":3,"name":"N","stream_icon":"x\ud800","cover":"c\/1.png"})")
             << "series_3" << "N" << "" << general << "c/1.png" << "";
-        QTest::newRow("rating number shortest form")
+        QTest::newRow("rating number kept as written")
             << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":7.20})")
-            << "4" << "R" << movie + "4.mp4" << general << "" << "7.2";
+            << "4" << "R" << movie + "4.mp4" << general << "" << "7.20";
+        QTest::newRow("whole rating number keeps its decimal")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":6.0})")
+            << "4" << "R" << movie + "4.mp4" << general << "" << "6.0";
         QTest::newRow("rating text kept as given")
             << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":"7.20"})")
             << "4" << "R" << movie + "4.mp4" << general << "" << "7.20";
@@ -223,6 +227,46 @@ private slots:
         QCOMPARE(s.isFavorite, false);
         QCOMPARE(s.lastPosition, 0);
         QCOMPARE(s.totalDuration, 0);
+    }
+
+    // The full-list download reads each kind's own keys only.
+    void ownKindKeys_data()
+    {
+        QTest::addColumn<EntryKind>("kind");
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QString>("either"); // id|icon, or "-" for no entry
+        QTest::addColumn<QString>("ownKind");
+        QTest::newRow("series with both ids")
+            << EntryKind::Series << QByteArray(R"({"stream_id":9,"series_id":55,"name":"S"})")
+            << "series_9|" << "series_55|";
+        QTest::newRow("series picture from cover only")
+            << EntryKind::Series << QByteArray(R"({"series_id":5,"name":"S","stream_icon":"i.png","cover":"c.png"})")
+            << "series_5|i.png" << "series_5|c.png";
+        QTest::newRow("series without cover has no picture")
+            << EntryKind::Series << QByteArray(R"({"series_id":5,"name":"S","stream_icon":"i.png"})")
+            << "series_5|i.png" << "series_5|";
+        QTest::newRow("series without series_id")
+            << EntryKind::Series << QByteArray(R"({"stream_id":5,"name":"S"})")
+            << "series_5|" << "-";
+        QTest::newRow("movie without stream_id")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":null,"series_id":7,"name":"M"})")
+            << "7|" << "-";
+        QTest::newRow("movie picture falls back to cover")
+            << EntryKind::Movie << QByteArray(R"({"stream_id":7,"series_id":8,"name":"M","cover":"c.png"})")
+            << "7|c.png" << "7|c.png";
+    }
+
+    void ownKindKeys()
+    {
+        QFETCH(EntryKind, kind);
+        QFETCH(QByteArray, element);
+        const auto read = [&](Keys keys) {
+            const StreamDecode out = decode('[' + element + ']', kind, keys);
+            return out.entries.isEmpty() ? QStringLiteral("-")
+                                         : out.entries[0].id + '|' + out.entries[0].iconUrl;
+        };
+        QTEST(read(Keys::Either), "either");
+        QTEST(read(Keys::OwnKind), "ownKind");
     }
 
     void catalogueIds_data()
