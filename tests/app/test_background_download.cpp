@@ -77,7 +77,7 @@ class TestBackgroundDownload : public QObject {
         t.backgroundDelay = backgroundDelay;
         t.betweenTypes = 10ms;
         t.portionPause = 1ms;
-        t.workerTimeout = 1500ms;
+        t.workerTimeout = test::scaled(1500ms);
         p->setCatalogueTimings(t);
         p->setTmdbListWait(100ms);
         return p;
@@ -92,7 +92,7 @@ class TestBackgroundDownload : public QObject {
     static bool waitForState(AppProvider *p, const QString &movie, const QString &series)
     {
         return QTest::qWaitFor([&] { return p->movieLoadState() == movie && p->seriesLoadState() == series; },
-                               60000);
+                               test::scaled(60000));
     }
 
 private slots:

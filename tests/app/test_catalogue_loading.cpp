@@ -411,8 +411,8 @@ private slots:
         auto p = provider();
         AppProvider::CatalogueTimings t;
         t.backgroundDelay = 1h;
-        t.sampleWait = 1500ms;
-        t.workerTimeout = 1000ms;
+        t.sampleWait = test::scaled(1500ms);
+        t.workerTimeout = test::scaled(1000ms);
         p->setCatalogueTimings(t);
         // The splash's view: each new progress value with its text.
         QList<double> seenProgress;

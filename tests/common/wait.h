@@ -53,3 +53,30 @@ inline void wait(QCoro::Task<> task)
 }
 
 } // namespace test
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <chrono>
+
+namespace test {
+
+// Sanitizer builds run several times slower; their script sets ZAVORA_TEST_SLOWDOWN, and the
+// waits for work to finish (and the time-outs the tests give the code under test) stretch by it.
+inline int slowdown()
+{
+    static const int factor = std::max(1, qEnvironmentVariableIntValue("ZAVORA_TEST_SLOWDOWN"));
+    return factor;
+}
+
+inline std::chrono::milliseconds scaled(std::chrono::milliseconds duration)
+{
+    return duration * slowdown();
+}
+
+inline int scaled(int milliseconds)
+{
+    return milliseconds * slowdown();
+}
+
+} // namespace test

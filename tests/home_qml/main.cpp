@@ -153,6 +153,14 @@ public:
         return w && w->grabWindow().save(path);
     }
 
+    // The servers run threads of their own: they stop while the application still exists.
+    void shutDown()
+    {
+        m_provider.reset();
+        m_server.reset();
+        m_mediaDir.reset();
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_mediaDir;
     std::unique_ptr<FakeServer> m_server;
@@ -184,7 +192,11 @@ public slots:
         qmlRegisterSingletonInstance("ZavoraHomeTest", 1, 0, "HomeTest", &m_helper);
     }
 
-    void cleanupTestCase() { AppProvider::destroyInstance(); }
+    void cleanupTestCase()
+    {
+        AppProvider::destroyInstance();
+        m_helper.shutDown();
+    }
 
 private:
     // The shared database of this run's data folder, filled before the holder first reads it.
