@@ -2,6 +2,7 @@
 // similar-title candidates, and the longest pause the UI thread sees meanwhile (a 1 ms timer's
 // longest gap on the main thread).
 #include "app_provider.h"
+#include "titles.h"
 #include "database_service.h"
 
 #include <QElapsedTimer>
@@ -66,7 +67,7 @@ StreamList trending(const StreamList &local)
         if (i < 8)
             s.name = local[(i * 613) % local.size()].name;
         else if (i < 12)
-            s.name = AppProvider::_normalizeTitle(local[(i * 977) % local.size()].name).section(' ', 0, 1);
+            s.name = titles::_normalizeTitle(local[(i * 977) % local.size()].name).section(' ', 0, 1);
         else
             s.name = QStringLiteral("Unknown Feature Number %1").arg(i);
         items.append(s);
@@ -130,7 +131,7 @@ int main(int argc, char **argv)
 
         QElapsedTimer sync;
         sync.start();
-        const StreamList direct = AppProvider::_matchTitles(local, items);
+        const StreamList direct = titles::_matchTitles(local, items);
         const double syncMs = ms(sync);
 
         watch.start();
@@ -180,7 +181,7 @@ int main(int argc, char **argv)
     similarMs /= rounds;
     QElapsedTimer pure;
     pure.start();
-    const StreamList ranked = AppProvider::_rankSimilar(AppProvider::_normalizeTitle(probe.name), local);
+    const StreamList ranked = titles::_rankSimilar(titles::_normalizeTitle(probe.name), local);
     std::printf("similar over 5000 candidates: %zu found, %.1f ms per call including the read "
                 "(ranking alone %.1f ms)\n",
                 found, similarMs, ms(pure));

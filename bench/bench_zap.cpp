@@ -130,7 +130,7 @@ StreamModel channel(const QUrl &base, int number)
 // Returns milliseconds, or -1 when nothing showed within the limit.
 double zap(AppProvider &provider, const StreamModel &entry)
 {
-    MpvPlayer *player = provider.player();
+    auto *player = qobject_cast<MpvPlayer *>(provider.player());
     QEventLoop loop;
     bool loaded = false;
     double elapsed = -1;
@@ -220,7 +220,9 @@ int main(int argc, char *argv[])
     }
     LiveChannelServer liveServer(liveFile.readAll(), 20);
     DatabaseService database(data.filePath(DatabaseService::fileName()));
-    auto provider = std::make_unique<AppProvider>(&database, false);
+    MpvPlayer engine;
+    auto provider = std::make_unique<AppProvider>(
+        AppProvider::Services{.database = &database, .engine = &engine}, false);
 
     std::printf("channels: 1280x720 H.264 at 25 fps, keyframe every second, served on 127.0.0.1\n");
     std::printf("first frame: playStream started to the engine's first playback start of the new file\n");

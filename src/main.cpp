@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "image_cache.h"
 #include "mpv_player.h"
+#include "video_controller.h"
 #include "window_control.h"
 
 #include <QCommandLineParser>
@@ -60,6 +61,13 @@ int main(int argc, char *argv[])
     FocusNavigator::install();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
+    // The engine and where its video is drawn outlive the holder; the controller goes before
+    // the engine, as it holds the engine's render side.
+    auto engine = std::make_unique<MpvPlayer>();
+    auto videoController = std::make_unique<VideoController>(engine.get(), true);
+    AppProvider::install({.database = DatabaseService::shared(),
+                          .engine = engine.get(),
+                          .videoController = videoController.get()});
     int code = 0;
     {
         QQmlApplicationEngine engine;
@@ -78,5 +86,7 @@ int main(int argc, char *argv[])
         code = app.exec();
     }
     AppProvider::destroyInstance();
+    videoController.reset();
+    engine.reset();
     return code;
 }

@@ -213,7 +213,7 @@ MpvPlayer::MpvPlayer(QObject *parent)
 }
 
 MpvPlayer::MpvPlayer(const Options &options, QObject *parent)
-    : QObject(parent)
+    : PlayerEngine(parent)
 {
     if (const char *numeric = std::setlocale(LC_NUMERIC, nullptr); !numeric || std::strcmp(numeric, "C") != 0)
         initializeEngine();

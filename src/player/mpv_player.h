@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player_engine.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -26,7 +28,7 @@ template<typename T> class OneShot;
 
 // The application's single libmpv core. Everything runs on the thread that owns the object;
 // getters return values mpv reported through observed properties, never a synchronous query.
-class MpvPlayer : public QObject
+class MpvPlayer : public PlayerEngine
 {
     Q_OBJECT
     QML_ELEMENT
@@ -60,31 +62,30 @@ public:
     ~MpvPlayer() override;
 
     bool isValid() const { return bool(m_handle); }
-    double position() const { return m_position; }
-    double duration() const { return m_duration; }
+    double position() const override { return m_position; }
+    double duration() const override { return m_duration; }
     bool paused() const { return m_paused; }
     bool loaded() const { return m_loaded; }
     bool playing() const { return m_loaded && !m_paused; }
     bool eofReached() const { return m_eofReached; }
-    QVariantList tracks() const { return m_tracks; }
+    QVariantList tracks() const override { return m_tracks; }
     double volume() const { return m_volume; }
 
     // Opens url, replacing what plays. True once the file is loaded; false when it fails, is
     // stopped or replaced first. With a drawing output, the load waits for a render context.
-    QCoro::Task<bool> open(QString url);
+    QCoro::Task<bool> open(QString url) override;
     // Completes once the core is idle again.
-    QCoro::Task<> stop();
+    QCoro::Task<> stop() override;
 
-    Q_INVOKABLE void setVolume(double volume); // clamped to 0..100
-    Q_INVOKABLE void seekAbsolute(double seconds);
+    Q_INVOKABLE void setVolume(double volume) override; // clamped to 0..100
+    Q_INVOKABLE void seekAbsolute(double seconds) override;
     Q_INVOKABLE void seekRelative(double seconds);
-    Q_INVOKABLE void cyclePause();
-    Q_INVOKABLE void setPaused(bool paused);
+    Q_INVOKABLE void cyclePause() override;
+    Q_INVOKABLE void setPaused(bool paused) override;
     // type: "video", "audio" or "sub"; id: a track id, or "no" / "auto".
-    Q_INVOKABLE void setTrack(const QString &type, const QVariant &id);
-    // Counts setTrack calls, so an automatic choice can tell that someone chose since.
-    int trackChoices() const { return m_trackChoices; }
-    Q_INVOKABLE void setHwdec(const QString &mode);
+    Q_INVOKABLE void setTrack(const QString &type, const QVariant &id) override;
+    int trackChoices() const override { return m_trackChoices; }
+    Q_INVOKABLE void setHwdec(const QString &mode) override;
     // Any mpv property; named apart from QObject::setProperty so the two are never confused.
     Q_INVOKABLE void setEngineProperty(const QString &name, const QVariant &value);
 
@@ -99,7 +100,6 @@ public:
 
 Q_SIGNALS:
     void positionChanged();
-    void durationChanged();
     void pausedChanged();
     void loadedChanged();
     void playingChanged();
@@ -110,9 +110,6 @@ Q_SIGNALS:
     void fileLoaded();
     // Playback (re)started after a load or a seek: the first frame is ready to be shown.
     void playbackRestarted();
-    // A loaded file ended; eof is true when it played to its end.
-    void completed(bool eof);
-    void error(const QString &message);
 
 private:
     void drainEvents();

@@ -18,15 +18,18 @@ void startDetached(QCoro::Task<> &&task)
 
 } // namespace
 
-AppProvider::AppProvider() : AppProvider(DatabaseService::shared(), true) {}
-
 AppProvider::AppProvider(DatabaseService *database, bool startInit)
-    : m_db(database)
+    : AppProvider(Services{.database = database}, startInit)
+{
+}
+
+AppProvider::AppProvider(const Services &services, bool startInit)
+    : m_db(services.database)
+    , m_engine(services.engine)
+    , m_videoController(services.videoController)
     , m_streams(std::make_unique<StreamListModel>())
     , m_filteredStreams(std::make_unique<StreamListModel>())
     , m_categories(std::make_unique<CategoryListModel>())
-    , m_history(std::make_unique<StreamListModel>())
-    , m_favorites(std::make_unique<StreamListModel>())
     , m_servers(std::make_unique<ServerListModel>())
     , m_featuredMovies(std::make_unique<StreamListModel>())
     , m_dashboardLive(std::make_unique<StreamListModel>())
@@ -44,11 +47,25 @@ AppProvider::AppProvider(DatabaseService *database, bool startInit)
     , m_selectedCategory(allCategory())
     , m_tmdbService(std::make_unique<TmdbService>())
 {
+    m_library = std::make_unique<Library>(m_db);
+    connect(m_library.get(), &Library::favoritesChanged, this, &AppProvider::notify);
+    connect(m_library.get(), &Library::historyChanged, this, &AppProvider::notify);
+    // The of-type rows follow the browsed type.
+    connect(this, &AppProvider::changed, m_library.get(), [this] { m_library->setType(m_currentType); });
+    m_playback = std::make_unique<PlaybackSession>(m_db, m_engine, m_library->history(),
+                                                   services.playbackTimings);
+    m_playback->setSettings(m_settings);
+    // Screens read the session's state through the holder's properties as well.
+    for (auto signal : {&PlaybackSession::currentStreamChanged, &PlaybackSession::resumePositionChanged,
+                        &PlaybackSession::retryCountChanged, &PlaybackSession::episodesChanged,
+                        &PlaybackSession::opened})
+        connect(m_playback.get(), signal, this, &AppProvider::notify);
+    connect(m_playback.get(), &PlaybackSession::errorMessageChanged, this, [this] {
+        m_errorMessage = m_playback->errorMessage();
+        notify();
+    });
     rebuildCategories();
     watchLifecycle();
-    m_player = std::make_unique<MpvPlayer>();
-    m_controller = std::make_unique<VideoController>(m_player.get(), true);
-    _attachPlaybackHandlers();
     if (startInit)
         startDetached(_init());
 }
@@ -71,10 +88,17 @@ AppProvider *AppProvider::create(QQmlEngine *, QJSEngine *)
     return p;
 }
 
+void AppProvider::install(const Services &services)
+{
+    Q_ASSERT(!g_instance);
+    g_instance = new AppProvider(services, true);
+}
+
 AppProvider *AppProvider::instance()
 {
+    // Without install() (tools and tests that never play), the shared database and no engine.
     if (!g_instance)
-        g_instance = new AppProvider();
+        g_instance = new AppProvider(DatabaseService::shared(), true);
     return g_instance;
 }
 
@@ -125,7 +149,9 @@ void AppProvider::watchWindow(QWindow *window)
 
 void AppProvider::didChangeAppLifecycleState(AppLifecycleState state)
 {
-    _pauseInBackground(state);
+    // Playback pauses when the application goes to the background and does not resume by itself.
+    if (state == AppLifecycleState::paused)
+        m_playback->pauseInBackground();
     if (state != AppLifecycleState::paused && state != AppLifecycleState::detached)
         return;
     // The user-data upload on pause/quit hooks in here once the sync service exists.
@@ -137,18 +163,17 @@ QCoro::Task<> AppProvider::dispose()
         co_return;
     m_disposed = true;
     m_listening = false;
-    if (m_progressTimer)
-        m_progressTimer->stop();
     if (m_playlistSyncTimer)
         m_playlistSyncTimer->stop();
     QPointer<AppProvider> self(this);
-    auto stopping = m_player->stop();
+    // Nothing is notified from here on: listeners may already be going away.
+    disconnect(m_playback.get(), nullptr, this, nullptr);
+    disconnect(m_library.get(), nullptr, this, nullptr);
+    auto stopping = m_playback->stopEngine();
     co_await stopping;
     if (!self)
         co_return;
-    // The controller goes first: it holds the render side of the engine.
-    m_controller.reset();
-    m_player.reset();
+    m_playback->shutDown();
     disconnect(this, &AppProvider::changed, nullptr, nullptr);
 }
 
@@ -157,9 +182,32 @@ QVariant AppProvider::activeServerValue() const
     return m_activeServer ? QVariant::fromValue(*m_activeServer) : QVariant();
 }
 
-QVariant AppProvider::currentStreamValue() const
+void AppProvider::_setSettings(const AppSettings &settings)
 {
-    return m_currentStream ? QVariant::fromValue(*m_currentStream) : QVariant();
+    m_settings = settings;
+    m_playback->setSettings(settings);
+}
+
+void AppProvider::_setActiveServer(const std::optional<ServerProfile> &server)
+{
+    m_activeServer = server;
+    m_playback->setServer(server);
+}
+
+void AppProvider::togglePlayPause()
+{
+    m_playback->togglePlayPause();
+    notify();
+}
+
+QCoro::QmlTask AppProvider::updateSubtitleStyleQml(double size, const QString &color,
+                                                   const QString &background)
+{
+    AppSettings changed = m_settings;
+    changed.subtitleSize = size;
+    changed.subtitleColor = color;
+    changed.subtitleBackground = background;
+    return updateSettings(changed);
 }
 
 void AppProvider::setCategoryCounts(const CategoryCounts &counts)
@@ -189,7 +237,7 @@ void AppProvider::setFilteredStreams(const StreamList &rows)
 
 QCoro::Task<> AppProvider::updateSettings(AppSettings newSettings)
 {
-    m_settings = newSettings;
+    _setSettings(newSettings);
     // A failed save escapes to the caller (the settings screen) before anything is notified.
     auto saving = m_db->saveSettings(m_settings);
     co_await saving;
@@ -292,40 +340,11 @@ void AppProvider::search(const QString &query)
     }(QPointer<AppProvider>(this), m_currentType, query, ticket);
 }
 
-QCoro::Task<> AppProvider::reloadFavorites()
-{
-    auto reading = m_db->getFavorites();
-    const StreamList favs = co_await reading;
-    QSet<QString> ids;
-    for (const StreamModel &s : favs)
-        ids.insert(s.id);
-    // The ids first: views re-read isFavorite while the list model reports its change.
-    m_favoriteIds = ids;
-    m_favorites->replace(favs);
-}
-
 QCoro::Task<> AppProvider::toggleFavorite(StreamModel stream)
 {
     QPointer<AppProvider> self(this);
-    auto writing = m_favoriteIds.contains(stream.id) ? m_db->removeFavorite(stream.id)
-                                                     : m_db->addFavorite(stream.id);
-    co_await writing;
-    if (!self)
-        co_return;
-    // The scheduled user-data upload hooks in here once the sync service exists.
-    auto reloading = reloadFavorites();
-    co_await reloading;
-    if (!self)
-        co_return;
-    notify();
-}
-
-double AppProvider::getWatchProgress(const QString &id) const
-{
-    const auto &rows = m_history->rows();
-    const auto it = std::find_if(rows.begin(), rows.end(),
-                                 [&](const StreamModel &s) { return s.id == id; });
-    if (it == rows.end() || it->totalDuration <= 0 || it->lastPosition <= 0)
-        return 0.0;
-    return std::clamp(double(it->lastPosition) / double(it->totalDuration), 0.0, 1.0);
+    auto toggling = m_library->toggleFavorite(std::move(stream));
+    co_await toggling;
+    if (self)
+        notify();
 }

@@ -3,9 +3,10 @@
 #include "app_settings.h"
 #include "database_service.h"
 #include "latest_request.h"
+#include "library.h"
 #include "list_models.h"
-#include "mpv_player.h"
-#include "video_controller.h"
+#include "playback_session.h"
+#include "player_engine.h"
 #include "server_model.h"
 #include "stream_model.h"
 #include "tmdb_service.h"
@@ -46,8 +47,11 @@ class AppProvider : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 
-    Q_PROPERTY(MpvPlayer *player READ player CONSTANT)
-    Q_PROPERTY(VideoController *controller READ controller CONSTANT)
+    // The engine and the object that decides where its video is drawn; main() makes both.
+    Q_PROPERTY(PlayerEngine *player READ player CONSTANT)
+    Q_PROPERTY(QObject *controller READ controller CONSTANT)
+    Q_PROPERTY(PlaybackSession *playback READ playback CONSTANT)
+    Q_PROPERTY(Library *library READ library CONSTANT)
     Q_PROPERTY(StreamListModel *streams READ streams CONSTANT)
     Q_PROPERTY(StreamListModel *filteredStreams READ filteredStreams CONSTANT)
     Q_PROPERTY(CategoryListModel *categories READ categories CONSTANT)
@@ -104,8 +108,22 @@ public:
     enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
     Q_ENUM(AppLifecycleState)
 
-    // For tests: a given database; `startInit` false leaves start-up to the caller.
+    // What the holder is built from. The engine and the video controller may be absent (tests
+    // of the catalogue); the holder owns neither.
+    struct Services {
+        DatabaseService *database = nullptr;
+        PlayerEngine *engine = nullptr;
+        QObject *videoController = nullptr;
+        PlaybackTimings playbackTimings;
+    };
+
+    // `startInit` false leaves start-up to the caller (tests).
+    explicit AppProvider(const Services &services, bool startInit = true);
+    // A given database and no engine.
     explicit AppProvider(DatabaseService *database, bool startInit = true);
+
+    // The shared instance QML reads, built from `services`; call once, before QML first reads it.
+    static void install(const Services &services);
     ~AppProvider() override;
 
     // The instance QML sees; created on first read.
@@ -124,8 +142,8 @@ public:
     QCoro::Task<> filterByCategory(QString category);
     Q_INVOKABLE void search(const QString &query);
     QCoro::Task<> toggleFavorite(StreamModel stream);
-    Q_INVOKABLE bool isFavorite(const QString &id) const { return m_favoriteIds.contains(id); }
-    Q_INVOKABLE double getWatchProgress(const QString &id) const;
+    Q_INVOKABLE bool isFavorite(const QString &id) const { return m_library->isFavorite(id); }
+    Q_INVOKABLE double getWatchProgress(const QString &id) const { return m_library->getWatchProgress(id); }
 
     // QML entry points of the waiting operations.
     Q_INVOKABLE QCoro::QmlTask updateSettingsQml(const AppSettings &s) { return updateSettings(s); }
@@ -146,22 +164,7 @@ public:
     QCoro::Task<StreamList> findSimilarLocal(StreamModel entry);
     // One random but sensible entry of the type, not repeating itself until the pool is used up.
     QCoro::Task<std::optional<StreamModel>> smartPick(QString type);
-    // "8K", "4K", "FHD", "HD", "SD" or "".
-    static QString extractQuality(const QString &name);
-    Q_INVOKABLE QString qualityOf(const QString &name) const { return extractQuality(name); }
-
-    // Pure title rules, safe on any thread.
-    static QString _normalizeTitle(const QString &title);
-    static double _fuzzyScore(const QString &query, const QSet<QString> &queryWords,
-                              const QString &candidate);
-    // The smart pick's loose key of a title: ASCII word characters and white space only.
-    static QString _trendingKey(const QString &title);
-    // Matching, ranking and resolving over plain copies; the holder runs them off the UI thread.
-    static StreamList _matchTitles(const StreamList &local, const StreamList &tmdbItems);
-    static StreamList _rankSimilar(const QString &normalizedQuery, const StreamList &candidates);
-    static std::optional<StreamModel> _pickByTitle(const QString &normalizedTitle,
-                                                   const StreamList &rows);
-    static StreamList _trendingPoolMatches(const StreamList &pool, const StreamList &trending);
+    Q_INVOKABLE QString qualityOf(const QString &name) const;
     // _matchTitles on a worker thread.
     static QCoro::Task<StreamList> _matchTitlesOffThread(StreamList local, StreamList tmdbItems);
 
@@ -169,18 +172,18 @@ public:
     // How long a dashboard load waits for the six TMDB lists together (tests shorten it).
     void setTmdbListWait(std::chrono::milliseconds wait) { m_tmdbListWait = wait; }
 
-    // --- playback (playback.cpp) ------------------------------------------------------------
-    // Opens the entry; completes after it is open and the history reloaded. A newer call (or
-    // stopPlayback) replaces it: its remaining and delayed steps then do nothing.
-    QCoro::Task<> playStream(StreamModel entry);
-    // Saves or clears the progress, stops the engine and clears currentStream.
-    QCoro::Task<> stopPlayback();
+    // --- playback (forwarded to the playback session) -------------------------------------
+    QCoro::Task<> playStream(StreamModel entry) { return m_playback->playStream(std::move(entry)); }
+    QCoro::Task<> stopPlayback() { return m_playback->stopPlayback(); }
     Q_INVOKABLE void togglePlayPause();
-    Q_INVOKABLE void seekRelative(int seconds);
-    Q_INVOKABLE void seekTo(double seconds);
+    Q_INVOKABLE void seekRelative(int seconds) { m_playback->seekRelative(seconds); }
+    Q_INVOKABLE void seekTo(double seconds) { m_playback->seekTo(seconds); }
     Q_INVOKABLE void setEpisodeList(const QVariantList &episodes, int index, const QString &name,
-                                    const QString &icon, const QString &category);
-    QCoro::Task<> playNextEpisode();
+                                    const QString &icon, const QString &category)
+    {
+        m_playback->setEpisodeList(episodes, index, name, icon, category);
+    }
+    QCoro::Task<> playNextEpisode() { return m_playback->playNextEpisode(); }
     Q_INVOKABLE QCoro::QmlTask playStreamQml(const StreamModel &s) { return playStream(s); }
     Q_INVOKABLE QCoro::QmlTask stopPlaybackQml() { return stopPlayback(); }
     Q_INVOKABLE QCoro::QmlTask playNextEpisodeQml() { return playNextEpisode(); }
@@ -188,33 +191,17 @@ public:
     Q_INVOKABLE QCoro::QmlTask updateSubtitleStyleQml(double size, const QString &color,
                                                       const QString &background);
 
-    // Pure rules of playback, public for their tests.
-    // The address a live entry is opened with under the stream-format setting.
-    static QString _liveUrl(const QString &url, const QString &format);
-    // Index in `tracks` (the engine's list) of the video track to select, or -1 to leave it.
-    static int _bestVideoTrack(const QVariantList &tracks);
-    // Index in `tracks` of the subtitle track wanted for the interface language, or -1.
-    static int _subtitleTrackFor(const QVariantList &tracks, const QString &language);
-    // The entry of episode `index` of the list, or nullopt when the index is outside it.
-    static std::optional<StreamModel> _episodeEntry(const QVariantList &episodes, int index,
-                                                    const ServerProfile &server,
-                                                    const QString &seriesName,
-                                                    const QString &seriesIcon,
-                                                    const QString &seriesCategory);
-    // How long after an end of file (live) and after an engine error the stream is reopened.
-    static constexpr int retryAfterEndMs = 1000;
-    static constexpr int retryAfterErrorMs = 2000;
-    static constexpr int maxRetries = 5;
-
-    MpvPlayer *player() const { return m_player.get(); }
-    VideoController *controller() const { return m_controller.get(); }
+    PlayerEngine *player() const { return m_engine; }
+    QObject *controller() const { return m_videoController; }
+    PlaybackSession *playback() const { return m_playback.get(); }
+    Library *library() const { return m_library.get(); }
 
     // --- lists
     StreamListModel *streams() const { return m_streams.get(); }
     StreamListModel *filteredStreams() const { return m_filteredStreams.get(); }
     CategoryListModel *categories() const { return m_categories.get(); }
-    StreamListModel *history() const { return m_history.get(); }
-    StreamListModel *favorites() const { return m_favorites.get(); }
+    StreamListModel *history() const { return m_library->history(); }
+    StreamListModel *favorites() const { return m_library->favorites(); }
     ServerListModel *servers() const { return m_servers.get(); }
     StreamListModel *featuredMovies() const { return m_featuredMovies.get(); }
     StreamListModel *dashboardLive() const { return m_dashboardLive.get(); }
@@ -253,17 +240,17 @@ public:
     QString macAddress() const { return m_macAddress; }
     QString deviceKey() const { return m_deviceKey; }
     const CategoryCounts &categoryCounts() const { return m_categoryCounts; }
-    const QSet<QString> &favoriteIds() const { return m_favoriteIds; }
+    const QSet<QString> &favoriteIds() const { return m_library->favoriteIds(); }
     const QHash<QString, StreamList> &typeCache() const { return m_typeCache; }
-    const std::optional<StreamModel> &currentStream() const { return m_currentStream; }
-    QVariant currentStreamValue() const;
-    int resumePosition() const { return m_resumePosition; }
-    int retryCount() const { return m_retryCount; }
-    const QVariantList &episodeList() const { return m_episodeList; }
-    int episodeIndex() const { return m_episodeIndex; }
-    QString seriesName() const { return m_seriesName; }
-    QString seriesIcon() const { return m_seriesIcon; }
-    QString seriesCategory() const { return m_seriesCategory; }
+    const std::optional<StreamModel> &currentStream() const { return m_playback->currentStream(); }
+    QVariant currentStreamValue() const { return m_playback->currentStreamValue(); }
+    int resumePosition() const { return m_playback->resumePosition(); }
+    int retryCount() const { return m_playback->retryCount(); }
+    const QVariantList &episodeList() const { return m_playback->episodeList(); }
+    int episodeIndex() const { return m_playback->episodeIndex(); }
+    QString seriesName() const { return m_playback->seriesName(); }
+    QString seriesIcon() const { return m_playback->seriesIcon(); }
+    QString seriesCategory() const { return m_playback->seriesCategory(); }
     const QSet<QString> &recentlyPicked() const { return m_recentlyPicked; }
     DatabaseService *databaseService() const { return m_db; }
 
@@ -402,26 +389,21 @@ signals:
     void tearingDown();
 
 private:
-    // Uses the shared database in the data folder. Private on purpose: Qt 6.4 builds a QML
-    // singleton with its default constructor when it has one, ignoring create(), which would
-    // give QML a second holder beside instance().
-    AppProvider();
-
     void notify() { emit changed(); }
+    // The settings and the active profile, shared with the parts that read them.
+    void _setSettings(const AppSettings &settings);
+    void _setActiveServer(const std::optional<ServerProfile> &server);
     void setFilteredStreams(const StreamList &rows);
     void rebuildCategories();
-    QCoro::Task<> reloadFavorites();
     void watchLifecycle();
 
     DatabaseService *m_db = nullptr;
-    std::unique_ptr<MpvPlayer> m_player;
-    std::unique_ptr<VideoController> m_controller;
+    QPointer<PlayerEngine> m_engine;
+    QPointer<QObject> m_videoController;
 
     std::unique_ptr<StreamListModel> m_streams;
     std::unique_ptr<StreamListModel> m_filteredStreams;
     std::unique_ptr<CategoryListModel> m_categories;
-    std::unique_ptr<StreamListModel> m_history;
-    std::unique_ptr<StreamListModel> m_favorites;
     std::unique_ptr<ServerListModel> m_servers;
     std::unique_ptr<StreamListModel> m_featuredMovies;
     std::unique_ptr<StreamListModel> m_dashboardLive;
@@ -453,7 +435,6 @@ private:
     int m_bgSeriesSaved = 0;
     int m_bgSeriesTotal = 0;
     std::optional<ServerProfile> m_activeServer;
-    QSet<QString> m_favoriteIds;
     AppSettings m_settings;
     QString m_macAddress;
     QString m_deviceKey;
@@ -461,33 +442,8 @@ private:
     // The list on screen: a category read, a search or a type switch; the newest one wins.
     LatestRequest m_listRequest;
 
-    // Playback group
-    std::optional<StreamModel> m_currentStream;
-    std::unique_ptr<QTimer> m_progressTimer;
-    int m_resumePosition = 0;
-    int m_retryCount = 0;
-    QVariantList m_episodeList;
-    int m_episodeIndex = -1;
-    QString m_seriesName;
-    QString m_seriesIcon;
-    QString m_seriesCategory;
-    // Playback internals (playback.cpp)
-    void _attachPlaybackHandlers();
-    void _onEngineError(const QString &message);
-    void _onEngineCompleted(bool eof);
-    QCoro::Task<> _retryStream();
-    void _scheduleRetry(int delayMs);
-    void _startProgressTracking(const QString &id);
-    void _autoSelectBestTracks();
-    int m_trackChoicesAtOpen = 0;
-    void _resumeAt(qint64 position);
-    // Playback pauses when the application goes to the background and does not resume by itself.
-    void _pauseInBackground(AppLifecycleState state);
-    // Counts playStream and stopPlayback calls; a delayed step of an older one does nothing.
-    quint64 m_playSession = 0;
-    std::unique_ptr<QTimer> m_retryTimer;
-    // Parent of the connections and timers that belong to the current entry only.
-    std::unique_ptr<QObject> m_sessionScope;
+    std::unique_ptr<Library> m_library;
+    std::unique_ptr<PlaybackSession> m_playback;
 
     QSet<QString> m_recentlyPicked;
     std::unique_ptr<TmdbService> m_tmdbService;
@@ -501,37 +457,22 @@ private:
     bool m_tearingDown = false;
 
     // --- home screen (home_views.cpp)
-    // Rows the home screen shows beside the holder's own lists, derived from them after every
-    // notification: the continue-watching row, and the favourites and history of the current
-    // type. All are short lists (history holds at most 50 entries).
+    // The library's rows the home screen shows beside the holder's own lists.
     Q_PROPERTY(StreamListModel *continueWatching READ continueWatching CONSTANT)
     Q_PROPERTY(StreamListModel *favoritesOfType READ favoritesOfType CONSTANT)
     Q_PROPERTY(StreamListModel *historyOfType READ historyOfType CONSTANT)
 
 public:
-    StreamListModel *continueWatching() const { return m_continueWatching.get(); }
-    StreamListModel *favoritesOfType() const { return m_favoritesOfType.get(); }
-    StreamListModel *historyOfType() const { return m_historyOfType.get(); }
-    // The continue-watching rule: started, below 95 %, the first 15 in history order.
-    static StreamList continueWatchingOf(const StreamList &history);
-    // Entries of `type` in their stored order.
-    static StreamList ofType(const StreamList &rows, const QString &type);
-    // Watch progress of an entry as the views draw it: its own position when its duration is
-    // known, else its history record's.
-    Q_INVOKABLE double progressOf(const StreamModel &entry) const;
+    StreamListModel *continueWatching() const { return m_library->continueWatching(); }
+    StreamListModel *favoritesOfType() const { return m_library->favoritesOfType(); }
+    StreamListModel *historyOfType() const { return m_library->historyOfType(); }
+    Q_INVOKABLE double progressOf(const StreamModel &entry) const { return m_library->progressOf(entry); }
     // Waiting discovery operations for QML: an entry or null, a list of entries.
     Q_INVOKABLE QCoro::QmlTask smartPickQml(const QString &type);
     Q_INVOKABLE QCoro::QmlTask resolveTmdbToLocalQml(const StreamModel &entry);
     Q_INVOKABLE QCoro::QmlTask findSimilarLocalQml(const StreamModel &entry);
 
 private:
-    bool wireHomeLists();
-    void refreshHomeLists();
-    std::unique_ptr<StreamListModel> m_continueWatching = std::make_unique<StreamListModel>();
-    std::unique_ptr<StreamListModel> m_favoritesOfType = std::make_unique<StreamListModel>();
-    std::unique_ptr<StreamListModel> m_historyOfType = std::make_unique<StreamListModel>();
-    // Declared last: connects the derived rows once the lists above exist.
-    bool m_homeListsWired = wireHomeLists();
     // --- end of home screen block
 };
 

@@ -214,14 +214,8 @@ QCoro::Task<> AppProvider::_storeCategoryOrder(QString type, xtream::CategoryMap
 
 QCoro::Task<> AppProvider::_stopLivePlayback()
 {
-    QPointer<AppProvider> self(this);
-    if (m_player) {
-        auto stopping = m_player->stop();
-        co_await stopping;
-    }
-    if (!self)
-        co_return;
-    m_currentStream.reset();
+    auto stopping = m_playback->stopEngine();
+    co_await stopping;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,7 +226,8 @@ QCoro::Task<> AppProvider::_init()
     QPointer<AppProvider> self(this);
     try {
         // Hardware decoding where the machine has it; a refusal is harmless.
-        m_player->setHwdec(QStringLiteral("auto"));
+        if (m_engine)
+            m_engine->setHwdec(QStringLiteral("auto"));
         auto connecting = _connectPlayerEvents();
         co_await connecting;
 
@@ -240,7 +235,7 @@ QCoro::Task<> AppProvider::_init()
         AppSettings loaded = co_await loadingSettings;
         if (!self)
             co_return;
-        m_settings = loaded;
+        _setSettings(loaded);
 
         auto identifying = _ensureDeviceIdentity();
         co_await identifying;
@@ -256,24 +251,23 @@ QCoro::Task<> AppProvider::_init()
         if (!self)
             co_return;
         m_servers->replace(servers);
-        m_activeServer.reset();
+        _setActiveServer(std::nullopt);
         const auto active = std::find_if(servers.begin(), servers.end(),
                                          [](const ServerProfile &p) { return p.isActive; });
         if (active != servers.end())
-            m_activeServer = *active;
+            _setActiveServer(*active);
         else if (!servers.isEmpty())
-            m_activeServer = servers.first();
+            _setActiveServer(servers.first());
         m_xtreamService.reset();
         if (m_activeServer && m_activeServer->type == QLatin1String("xtream"))
             _makeXtreamService(*m_activeServer);
 
-        auto reloading = reloadFavorites();
+        auto reloading = m_library->reloadFavorites();
         co_await reloading;
         if (!self)
             co_return;
         m_isInitialized = true;
         m_currentType = kDashboard;
-        m_currentStream.reset();
 
         // Instant start: the stored catalogue is shown at once and refreshed behind the screen.
         if (m_activeServer) {
@@ -321,7 +315,7 @@ QCoro::Task<> AppProvider::_init()
                                                [](const ServerProfile &p) { return !p.isLocked(); });
             ServerProfile chosen = unlocked != servers.end() ? *unlocked : servers.first();
             chosen.isActive = true;
-            m_activeServer = chosen;
+            _setActiveServer(chosen);
             auto storing = m_db->setActiveServer(chosen.id);
             co_await storing;
             if (!self)
@@ -535,8 +529,8 @@ QCoro::Task<> AppProvider::_completeCatalogue()
 QCoro::Task<> AppProvider::loadData(QString type, bool forceRefresh)
 {
     QPointer<AppProvider> self(this);
-    if (m_currentType == kLive && type != kLive && m_currentStream
-        && m_currentStream->streamType == kLive) {
+    if (m_currentType == kLive && type != kLive && currentStream()
+        && currentStream()->streamType == kLive) {
         auto stopping = _stopLivePlayback();
         co_await stopping;
         if (!self)
@@ -551,7 +545,7 @@ QCoro::Task<> AppProvider::loadData(QString type, bool forceRefresh)
     if (!forceRefresh && dashboard
         && (m_featuredMovies->count() > 0 || m_dashboardLive->count() > 0)) {
         try {
-            auto reloading = reloadFavorites();
+            auto reloading = m_library->reloadFavorites();
             co_await reloading;
             if (!self)
                 co_return;
@@ -559,7 +553,7 @@ QCoro::Task<> AppProvider::loadData(QString type, bool forceRefresh)
             const StreamList history = co_await readingHistory;
             if (!self)
                 co_return;
-            m_history->replace(history);
+            m_library->history()->replace(history);
         } catch (...) {
         }
         if (!self)
@@ -685,7 +679,7 @@ QCoro::Task<> AppProvider::activateServer(ServerProfile profile)
         co_await storing;
         if (!self)
             co_return;
-        m_activeServer = profile;
+        _setActiveServer(profile);
         auto listing = m_db->getServers();
         const QList<ServerProfile> servers = co_await listing;
         if (!self)
@@ -740,7 +734,7 @@ QCoro::Task<> AppProvider::activateServer(ServerProfile profile)
                 co_await saving;
                 if (!self)
                     co_return;
-                m_activeServer = profile;
+                _setActiveServer(profile);
                 auto relisting = m_db->getServers();
                 const QList<ServerProfile> updated = co_await relisting;
                 if (!self)

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr double kFinishedRatio = 0.95;
-constexpr int kContinueWatchingMax = 15;
-
 QVariant entryOrNull(const std::optional<StreamModel> &entry)
 {
     return entry ? QVariant::fromValue(*entry) : QVariant();
@@ -22,50 +19,6 @@ QVariantList entries(const StreamList &rows)
 }
 
 } // namespace
-
-bool AppProvider::wireHomeLists()
-{
-    // Every notification may have changed history, favourites or the current type.
-    connect(this, &AppProvider::changed, this, &AppProvider::refreshHomeLists);
-    return true;
-}
-
-void AppProvider::refreshHomeLists()
-{
-    const StreamList &history = m_history->rows();
-    m_continueWatching->replace(continueWatchingOf(history));
-    m_historyOfType->replace(ofType(history, m_currentType));
-    m_favoritesOfType->replace(ofType(m_favorites->rows(), m_currentType));
-}
-
-StreamList AppProvider::continueWatchingOf(const StreamList &history)
-{
-    StreamList out;
-    for (const StreamModel &s : history) {
-        if (s.lastPosition <= 0 || s.totalDuration <= 0
-            || double(s.lastPosition) / double(s.totalDuration) >= kFinishedRatio)
-            continue;
-        out.append(s);
-        if (out.size() == kContinueWatchingMax)
-            break;
-    }
-    return out;
-}
-
-StreamList AppProvider::ofType(const StreamList &rows, const QString &type)
-{
-    StreamList out;
-    std::copy_if(rows.begin(), rows.end(), std::back_inserter(out),
-                 [&](const StreamModel &s) { return s.streamType == type; });
-    return out;
-}
-
-double AppProvider::progressOf(const StreamModel &entry) const
-{
-    if (entry.totalDuration >= 1)
-        return std::clamp(double(entry.lastPosition) / double(entry.totalDuration), 0.0, 1.0);
-    return getWatchProgress(entry.id);
-}
 
 QCoro::QmlTask AppProvider::smartPickQml(const QString &type)
 {

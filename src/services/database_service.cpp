@@ -958,7 +958,7 @@ QCoro::Task<StreamList> DatabaseService::getFavorites()
     auto future = queue([](Connection &c) {
         Query q(c.statement(QStringLiteral(
             "SELECT " JOINED_STREAM_COLUMNS " FROM streams INNER JOIN favorites ON streams.id = favorites.streamId "
-            "ORDER BY favorites.addedAt DESC")));
+            "ORDER BY favorites.addedAt DESC, favorites.rowid DESC")));
         return readStreams(*q);
     });
     auto task = orEmpty(std::move(future));

@@ -2,6 +2,7 @@
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
 #include "fakes/media_factory.h"
+#include "common/real_playback.h"
 #include "common/wait.h"
 #include "focus_navigator.h"
 #include "fonts.h"
@@ -184,6 +185,7 @@ public slots:
         QQuickStyle::setStyle(QStringLiteral("Material"));
         FocusNavigator::install();
         prepareDatabase(m_helper.mediaBase());
+        m_playback.install();
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -194,7 +196,7 @@ public slots:
 
     void cleanupTestCase()
     {
-        AppProvider::destroyInstance();
+        m_playback.tearDown();
         m_helper.shutDown();
     }
 
@@ -220,6 +222,7 @@ private:
     }
 
     HomeTest m_helper;
+    RealPlayback m_playback;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(home_qml, Setup)

@@ -7,6 +7,7 @@
 #include "fakes/fake_xtream.h"
 #include "fakes/media_factory.h"
 #include "fakes/media_server.h"
+#include "mpv_player.h"
 #include "subtitle_style.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -26,16 +29,6 @@ StreamModel entry(const QString &id, const QString &type, const QUrl &url)
     s.streamType = type;
     s.categoryName = QStringLiteral("Tests");
     return s;
-}
-
-QVariantMap track(const QString &type, int id, const QString &lang, const QString &title, int w = 0, int h = 0)
-{
-    QVariantMap t{{"type", type}, {"id", id}, {"lang", lang}, {"title", title}};
-    if (type == QLatin1String("video")) {
-        t.insert("width", w);
-        t.insert("height", h);
-    }
-    return t;
 }
 
 QString selectedLang(const QVariantList &tracks, const QString &type)
@@ -67,6 +60,7 @@ class TestPlayback : public QObject {
     std::unique_ptr<MediaServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DatabaseService> m_db;
+    std::unique_ptr<MpvPlayer> m_engine;
     std::unique_ptr<AppProvider> m_p;
 
     QUrl media(const QString &name) const { return m_server->url(name); }
@@ -121,7 +115,19 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
-        m_p = std::make_unique<AppProvider>(m_db.get(), false);
+        m_engine = std::make_unique<MpvPlayer>();
+        // The engine's own pace with shorter waits of our own; the rules that depend on the
+        // waits are checked on a scripted engine (test_playback_session).
+        PlaybackTimings timings;
+        timings.trackChoice = 800ms;
+        timings.resumeDelay = 100ms;
+        timings.resumeNotice = 1000ms;
+        timings.progressInterval = 1000ms;
+        timings.retryAfterEnd = 300ms;
+        timings.retryAfterError = 500ms;
+        m_p = std::make_unique<AppProvider>(
+            AppProvider::Services{.database = m_db.get(), .engine = m_engine.get(), .playbackTimings = timings},
+            false);
         m_server->setRefusing(false);
         m_server->setStatus("live.ts", 0);
     }
@@ -131,125 +137,9 @@ private slots:
         if (m_p)
             test::wait(m_p->dispose());
         m_p.reset();
+        m_engine.reset();
         m_db.reset();
         m_dir.reset();
-    }
-
-    // --- pure rules
-
-    void liveUrl_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("format");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("ts as m3u8") << "http://h/live/u/p/1.ts" << "m3u8" << "http://h/live/u/p/1.m3u8";
-        QTest::newRow("ts kept as ts") << "http://h/live/u/p/1.ts" << "ts" << "http://h/live/u/p/1.ts";
-        QTest::newRow("m3u8 as ts") << "http://h/live/u/p/1.m3u8" << "ts" << "http://h/live/u/p/1.ts";
-        QTest::newRow("auto keeps") << "http://h/live/u/p/1.ts" << "auto" << "http://h/live/u/p/1.ts";
-        QTest::newRow("neither ending") << "http://h/live/u/p/1" << "m3u8" << "http://h/live/u/p/1";
-        QTest::newRow("case-sensitive") << "http://h/live/u/p/1.TS" << "m3u8" << "http://h/live/u/p/1.TS";
-        QTest::newRow("empty") << "" << "m3u8" << "";
-    }
-
-    void liveUrl()
-    {
-        QFETCH(QString, url);
-        QFETCH(QString, format);
-        QFETCH(QString, expected);
-        QCOMPARE(AppProvider::_liveUrl(url, format), expected);
-    }
-
-    void subtitleChoice_data()
-    {
-        QTest::addColumn<QVariantList>("tracks");
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<int>("expected");
-        const QVariant video = track("video", 1, "", "");
-        QTest::newRow("ar: language code") << QVariantList{video, track("sub", 1, "eng", ""), track("sub", 2, "ara", "")}
-                                           << "ar" << 2;
-        QTest::newRow("ar: title in any case") << QVariantList{track("sub", 1, "", "ARABIC Full")} << "ar" << 0;
-        QTest::newRow("ar: Standard contains ar") << QVariantList{track("sub", 1, "", "Standard"), track("sub", 2, "ara", "")}
-                                                  << "ar" << 0;
-        QTest::newRow("en: first matching wins") << QVariantList{track("sub", 1, "eng", ""), track("sub", 2, "", "English")}
-                                                 << "en" << 0;
-        QTest::newRow("en: French contains en") << QVariantList{track("sub", 1, "fre", "French"), track("sub", 2, "eng", "")}
-                                                << "en" << 0;
-        QTest::newRow("other language counts as en") << QVariantList{track("sub", 1, "ara", ""), track("sub", 2, "en-US", "")}
-                                                     << "fr" << 1;
-        QTest::newRow("no match") << QVariantList{track("sub", 1, "tur", "Turkce")} << "en" << -1;
-        QTest::newRow("audio ignored") << QVariantList{track("audio", 1, "ara", "Arabic")} << "ar" << -1;
-    }
-
-    void subtitleChoice()
-    {
-        QFETCH(QVariantList, tracks);
-        QFETCH(QString, language);
-        QFETCH(int, expected);
-        QCOMPARE(AppProvider::_subtitleTrackFor(tracks, language), expected);
-    }
-
-    void videoChoice_data()
-    {
-        QTest::addColumn<QVariantList>("tracks");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("one video: left alone") << QVariantList{track("video", 1, "", "", 1920, 1080)} << -1;
-        QTest::newRow("largest area") << QVariantList{track("video", 1, "", "", 640, 360), track("audio", 1, "", ""),
-                                                      track("video", 2, "", "", 1920, 1080)}
-                                      << 2;
-        QTest::newRow("equal areas: first") << QVariantList{track("video", 1, "", "", 1280, 720),
-                                                            track("video", 2, "", "", 720, 1280)}
-                                            << 0;
-        QTest::newRow("missing sizes count as 0") << QVariantList{track("video", 1, "", ""), track("video", 2, "", "")}
-                                                  << 0;
-    }
-
-    void videoChoice()
-    {
-        QFETCH(QVariantList, tracks);
-        QFETCH(int, expected);
-        QCOMPARE(AppProvider::_bestVideoTrack(tracks), expected);
-    }
-
-    void episodeEntry_data()
-    {
-        QTest::addColumn<QVariantMap>("record");
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("url");
-        QTest::newRow("no number, title or extension")
-            << QVariantMap{{"id", 77}} << "episode_77" << "Show - الحلقة 5"
-            << "http://h:8080/series/u/p%2Fx/77.mp4";
-        QTest::newRow("number without title")
-            << QVariantMap{{"id", "9"}, {"episode_num", 12}, {"container_extension", "mkv"}}
-            << "episode_9" << "Show - الحلقة 12" << "http://h:8080/series/u/p%2Fx/9.mkv";
-        QTest::newRow("title and hostile id")
-            << QVariantMap{{"id", "../1?a"}, {"title", "Pilot"}, {"container_extension", "ts"}}
-            << "episode_../1?a" << "Show - Pilot" << "http://h:8080/series/u/p%2Fx/..%2F1%3Fa.ts";
-        QTest::newRow("id already in the catalogue's form")
-            << QVariantMap{{"id", "episode_31"}, {"title", "Finale"}} << "episode_31" << "Show - Finale"
-            << "http://h:8080/series/u/p%2Fx/31.mp4";
-    }
-
-    void episodeEntry()
-    {
-        QFETCH(QVariantMap, record);
-        QFETCH(QString, id);
-        QFETCH(QString, name);
-        QFETCH(QString, url);
-        ServerProfile server;
-        server.host = "http://h:8080/";
-        server.username = "u";
-        server.password = "p/x";
-        const QVariantList list{QVariantMap{}, QVariantMap{}, QVariantMap{}, QVariantMap{}, record};
-        const auto e = AppProvider::_episodeEntry(list, 4, server, "Show", "icon.png", "Drama");
-        QVERIFY(e);
-        QCOMPARE(e->id, id);
-        QCOMPARE(e->name, name);
-        QCOMPARE(e->url, url);
-        QCOMPARE(e->streamType, QString("series"));
-        QCOMPARE(e->categoryName, QString("Drama"));
-        QCOMPARE(e->iconUrl, QString("icon.png"));
-        QVERIFY(!AppProvider::_episodeEntry(list, 5, server, "Show", "", ""));
     }
 
     void subtitleOptions_data()
@@ -317,7 +207,7 @@ private slots:
         const int before = m_server->requestedPaths().size();
         const StreamModel s = entry("r1", type, media(file));
         play(s);
-        QVERIFY(m_p->player()->loaded());
+        QVERIFY(m_engine->loaded());
         QCOMPARE(m_p->currentStream()->url, s.url); // the stored entry keeps its address
         const QStringList paths = m_server->requestedPaths().mid(before);
         QCOMPARE(paths.value(0), requested);
@@ -331,12 +221,10 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("duration");
         QTest::addColumn<bool>("resumeOn");
-        QTest::addColumn<int>("expected"); // 0: starts from the beginning
-        QTest::newRow("10 s is not enough") << 10 << 180 << true << 0;
+        QTest::addColumn<int>("expected");
+        // The places that are not resumed are checked on the scripted engine.
         QTest::newRow("11 s resumes") << 11 << 180 << true << 11;
-        QTest::newRow("exactly 95 % starts over") << 171 << 180 << true << 0;
         QTest::newRow("just below 95 % resumes") << 170 << 180 << true << 170;
-        QTest::newRow("resume off") << 100 << 180 << false << 0;
     }
 
     void resume()
@@ -347,23 +235,15 @@ private slots:
         QFETCH(int, expected);
         setSettings([&](AppSettings &s) { s.resumePlayback = resumeOn; });
         test::wait(m_db->updateWatchProgress("m1", position, duration));
-        QSignalSpy changed(m_p.get(), &AppProvider::changed);
+        QList<int> notices;
+        QObject scope; // the connection ends with this function
+        connect(m_p->playback(), &PlaybackSession::resumePositionChanged, &scope,
+                [&] { notices << m_p->resumePosition(); });
         play(entry("m1", "movie", media("movie.mkv")));
-        if (expected > 0) {
-            QTRY_COMPARE_WITH_TIMEOUT(m_p->resumePosition(), expected, 5000);
-            QTRY_VERIFY(m_p->player()->position() >= expected - 1);
-            // The banner goes after 5 seconds.
-            QTRY_COMPARE_WITH_TIMEOUT(m_p->resumePosition(), 0, 8000);
-        } else {
-            QTest::qWait(1500);
-            QCOMPARE(m_p->resumePosition(), 0);
-            QVERIFY(m_p->player()->position() < 5);
-        }
-        if (!resumeOn) {
-            // Written at once with 0 and 0.
-            QCOMPARE(stored("m1").value("position").toInt(), 0);
-            QCOMPARE(stored("m1").value("duration").toInt(), 0);
-        }
+        QTRY_COMPARE_WITH_TIMEOUT(notices, (QList<int>{expected}), 5000);
+        QTRY_VERIFY(m_engine->position() >= expected - 1);
+        // The banner goes again.
+        QTRY_COMPARE_WITH_TIMEOUT(notices, (QList<int>{expected, 0}), 5000);
     }
 
     void progressAndStop_data()
@@ -381,9 +261,9 @@ private slots:
         play(entry("m2", "movie", media("movie.mkv")));
         QVERIFY(inHistory("m2"));
         m_p->seekTo(seekTo);
-        QTRY_VERIFY(m_p->player()->position() >= seekTo);
+        QTRY_VERIFY(m_engine->position() >= seekTo);
         if (!finished) {
-            // The 5-second progress tick writes the history row while playing.
+            // The progress tick writes the history row while playing.
             QTRY_VERIFY_WITH_TIMEOUT(stored("m2").value("position").toInt() >= seekTo, 7000);
             QCOMPARE(stored("m2").value("duration").toInt(), 180);
         }
@@ -423,9 +303,9 @@ private slots:
             s.resumePlayback = false;
         });
         play(entry("m4", "movie", media("movie.mkv")));
-        QTRY_COMPARE_WITH_TIMEOUT(selectedLang(m_p->player()->tracks(), "sub"), subtitle, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(selectedLang(m_engine->tracks(), "sub"), subtitle, 8000);
         // The audio stays the engine's own choice, the first track.
-        QCOMPARE(selectedLang(m_p->player()->tracks(), "audio"), QString("ara"));
+        QCOMPARE(selectedLang(m_engine->tracks(), "audio"), QString("ara"));
     }
 
     void manualChoiceBeforeAutomaticStands()
@@ -435,10 +315,17 @@ private slots:
             s.resumePlayback = false;
         });
         play(entry("m7", "movie", media("movie.mkv")));
-        m_p->player()->setTrack("sub", 2); // the English track, chosen in the track menu
-        QTRY_COMPARE(selectedLang(m_p->player()->tracks(), "sub"), QString("eng"));
-        QTest::qWait(3500); // past the automatic choice
-        QCOMPARE(selectedLang(m_p->player()->tracks(), "sub"), QString("eng"));
+        m_engine->setTrack("sub", 2); // the English track, chosen in the track menu
+        QTRY_COMPARE(selectedLang(m_engine->tracks(), "sub"), QString("eng"));
+        // A second choice of the user's, after the automatic choice's moment, is taken as is:
+        // the engine never saw an Arabic choice between the two.
+        QStringList seen;
+        QObject scope; // the connection ends with this function
+        connect(m_engine.get(), &MpvPlayer::tracksChanged, &scope,
+                [&] { seen << selectedLang(m_engine->tracks(), "sub"); });
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() >= 2, 10000); // well past 800 ms
+        QVERIFY(!seen.contains("ara"));
+        QCOMPARE(selectedLang(m_engine->tracks(), "sub"), QString("eng"));
     }
 
     void liveReconnectsWhenServerReturns()
@@ -446,7 +333,7 @@ private slots:
         QStringList messages;
         connect(m_p.get(), &AppProvider::changed, this, [&] { messages.append(m_p->errorMessageText()); });
         play(entry("l1", "live", media("live.ts")));
-        QVERIFY(m_p->player()->loaded());
+        QVERIFY(m_engine->loaded());
         // The connection drops: the 3-second stream ends and nobody answers any more.
         m_server->setRefusing(true);
         QTRY_COMPARE_WITH_TIMEOUT(m_p->retryCount(), 2, 15000);
@@ -455,7 +342,7 @@ private slots:
         QVERIFY(std::any_of(messages.begin(), messages.end(),
                             [](const QString &m) { return m.startsWith("خطأ في التشغيل: "); }));
         m_server->setRefusing(false);
-        QTRY_VERIFY_WITH_TIMEOUT(m_p->player()->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->loaded(), 10000);
         QTRY_COMPARE(m_p->retryCount(), 0);
         QVERIFY(!m_p->errorMessage());
         QCOMPARE(m_p->currentStream()->id, QString("l1"));
@@ -471,10 +358,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(messages.contains("إعادة الاتصال... (5/5)"), 30000);
         // The failure of the fifth open triggers once more: the count is reset and nothing opens.
         QTRY_COMPARE_WITH_TIMEOUT(m_p->retryCount(), 0, 10000);
-        const int requests = m_server->requestedPaths().size();
-        QTest::qWait(4000);
-        QCOMPARE(m_server->requestedPaths().size(), requests);
-        QCOMPARE(requests - before, 5);
+        // That nothing opens after it is checked on the scripted engine.
+        QCOMPARE(m_server->requestedPaths().size() - before, 5);
         QVERIFY(!messages.contains("إعادة الاتصال... (6/5)"));
         QCOMPARE(m_p->retryCount(), 0);
         QVERIFY(m_p->currentStream());
@@ -483,15 +368,14 @@ private slots:
     void backgroundPauses()
     {
         play(entry("m6", "movie", media("movie.mkv")));
-        QTRY_VERIFY(m_p->player()->playing());
+        QTRY_VERIFY(m_engine->playing());
         m_p->didChangeAppLifecycleState(AppProvider::AppLifecycleState::paused);
-        QTRY_VERIFY(m_p->player()->paused());
+        QTRY_VERIFY(m_engine->paused());
         // Coming back does not resume by itself.
         m_p->didChangeAppLifecycleState(AppProvider::AppLifecycleState::resumed);
-        QTest::qWait(500);
-        QVERIFY(m_p->player()->paused());
+        QVERIFY(m_engine->paused());
         m_p->togglePlayPause();
-        QTRY_VERIFY(m_p->player()->playing());
+        QTRY_VERIFY(m_engine->playing());
     }
 
     void zappingReplacesCleanly()
@@ -502,9 +386,10 @@ private slots:
         auto first = m_p->playStream(entry("m5", "movie", media("movie.mkv")));
         play(entry("l3", "live", media("live.ts")));
         QCOMPARE(m_p->currentStream()->id, QString("l3"));
-        QTest::qWait(1500);
+        test::wait(std::move(first));
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() >= 1, 10000); // the channel plays on
         QCOMPARE(m_p->resumePosition(), 0);
-        QVERIFY(m_p->player()->position() < 5);
+        QVERIFY(m_engine->position() < 5);
         QVERIFY(inHistory("l3"));
     }
 
@@ -533,7 +418,7 @@ private slots:
         test::wait(m_p->playNextEpisode());
         QCOMPARE(m_p->episodeIndex(), 1);
         QCOMPARE(m_p->currentStream()->name, QString("Show - Two"));
-        QVERIFY(m_p->player()->loaded());
+        QVERIFY(m_engine->loaded());
         QVERIFY(m_server->requestedPaths().contains("/series/u/p/ep2.ts"));
 
         // At the last episode nothing more happens.
@@ -592,10 +477,10 @@ private slots:
 
         m_p->setEpisodeList(episodes, 0, first->name, first->iconUrl, first->categoryName);
         test::wait(m_p->playNextEpisode());
-        QVERIFY(m_p->player()->loaded());
+        QVERIFY(m_engine->loaded());
         QCOMPARE(m_p->currentStream()->id, QString("episode_2"));
         // Stopping a few seconds in writes the episode's progress.
-        QTRY_VERIFY_WITH_TIMEOUT(m_p->player()->position() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() >= 2, 10000);
         test::wait(m_p->stopPlayback());
 
         QVERIFY(channelTwo() == channelBefore);

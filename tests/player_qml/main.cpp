@@ -1,6 +1,7 @@
 // Qt Quick tests of the player screen on the real state holder and engine, drawing real video
 // under an X server. Media are made by ffmpeg at start and served over 127.0.0.1.
 #include "app_provider.h"
+#include "common/real_playback.h"
 #include "common/wait.h"
 #include "database_service.h"
 #include "fakes/media_factory.h"
@@ -101,6 +102,7 @@ public slots:
         server.password = QStringLiteral("p");
         server.isActive = true;
         test::wait(DatabaseService::shared()->saveServer(server));
+        m_playback.install();
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -109,10 +111,11 @@ public slots:
         qmlRegisterSingletonInstance("ZavoraPlayerTest", 1, 0, "TestMedia", &m_media);
     }
 
-    void cleanupTestCase() { AppProvider::destroyInstance(); }
+    void cleanupTestCase() { m_playback.tearDown(); }
 
 private:
     TestMedia m_media;
+    RealPlayback m_playback;
 };
 
 int main(int argc, char **argv)

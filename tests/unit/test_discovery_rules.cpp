@@ -1,4 +1,4 @@
-#include "app_provider.h"
+#include "titles.h"
 #include "common/records.h"
 
 #include <QtTest>
@@ -79,7 +79,7 @@ private slots:
     {
         QFETCH(QString, title);
         QFETCH(QString, expected);
-        QCOMPARE(AppProvider::_normalizeTitle(title), expected);
+        QCOMPARE(titles::_normalizeTitle(title), expected);
     }
 
     void fuzzyScore_data()
@@ -107,7 +107,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QString, candidate);
         QFETCH(double, expected);
-        QVERIFY(qAbs(AppProvider::_fuzzyScore(query, wordSet(query), candidate) - expected) < 1e-9);
+        QVERIFY(qAbs(titles::_fuzzyScore(query, wordSet(query), candidate) - expected) < 1e-9);
     }
 
     void extractQuality_data()
@@ -132,7 +132,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        QCOMPARE(AppProvider::extractQuality(name), expected);
+        QCOMPARE(titles::extractQuality(name), expected);
     }
 
     void trendingKey_data()
@@ -155,7 +155,7 @@ private slots:
     {
         QFETCH(QString, title);
         QFETCH(QString, expected);
-        QCOMPARE(AppProvider::_trendingKey(title), expected);
+        QCOMPARE(titles::_trendingKey(title), expected);
     }
 
     void trendingPoolMatches_data()
@@ -181,7 +181,7 @@ private slots:
         QFETCH(QStringList, pool);
         QFETCH(QStringList, trending);
         QFETCH(QStringList, expectedIds);
-        QCOMPARE(idsOf(AppProvider::_trendingPoolMatches(titledList(pool), titledList(trending))),
+        QCOMPARE(idsOf(titles::_trendingPoolMatches(titledList(pool), titledList(trending))),
                  expectedIds);
     }
 
@@ -218,7 +218,7 @@ private slots:
         QFETCH(QStringList, local);
         QFETCH(QStringList, tmdb);
         QFETCH(QStringList, expectedIds);
-        QCOMPARE(idsOf(AppProvider::_matchTitles(titledList(local), titledList(tmdb))), expectedIds);
+        QCOMPARE(idsOf(titles::_matchTitles(titledList(local), titledList(tmdb))), expectedIds);
     }
 };
 

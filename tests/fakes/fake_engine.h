@@ -1,0 +1,89 @@
+#pragma once
+
+#include "player_engine.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+
+#include <chrono>
+
+// A scripted media engine: open() answers as told, and the test plays the part of the media
+// (its duration, tracks, errors and end) by calling the methods below.
+class FakeEngine : public PlayerEngine {
+    Q_OBJECT
+
+public:
+    using PlayerEngine::PlayerEngine;
+
+    // --- the script
+    bool opens = true;                      // what open() answers
+    std::chrono::milliseconds openDelay{0}; // how long it takes to answer
+    // A failed open reports an error as well, as the real engine does.
+    bool errorOnFailedOpen = true;
+
+    void setPosition(double seconds) { m_position = seconds; }
+    void setDuration(double seconds)
+    {
+        m_duration = seconds;
+        emit durationChanged();
+    }
+    void setTracks(const QVariantList &tracks) { m_tracks = tracks; }
+    void finish(bool eof) { emit completed(eof); }
+    void fail(const QString &message) { emit error(message); }
+
+    // --- what was asked of it
+    QStringList opened;
+    QList<double> seeks;
+    QList<QPair<QString, QVariant>> trackSets;
+    double volume = -1;
+    bool paused = false;
+    int pauseToggles = 0;
+    int stops = 0;
+    QString hwdec;
+
+    double position() const override { return m_position; }
+    double duration() const override { return m_duration; }
+    QVariantList tracks() const override { return m_tracks; }
+    int trackChoices() const override { return int(trackSets.size()); }
+
+    QCoro::Task<bool> open(QString url) override
+    {
+        opened << url;
+        if (openDelay.count() > 0) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(openDelay);
+            co_await qCoro(&timer, &QTimer::timeout);
+        }
+        if (!opens && errorOnFailedOpen)
+            emit error(QStringLiteral("cannot open ") + url);
+        co_return opens;
+    }
+    QCoro::Task<> stop() override
+    {
+        ++stops;
+        co_return;
+    }
+    void setVolume(double v) override { volume = v; }
+    void seekAbsolute(double seconds) override
+    {
+        seeks << seconds;
+        m_position = seconds;
+    }
+    void cyclePause() override
+    {
+        paused = !paused;
+        ++pauseToggles;
+    }
+    void setPaused(bool p) override { paused = p; }
+    void setTrack(const QString &type, const QVariant &id) override { trackSets.append({type, id}); }
+    void setHwdec(const QString &mode) override { hwdec = mode; }
+
+private:
+    double m_position = 0;
+    double m_duration = 0;
+    QVariantList m_tracks;
+};
