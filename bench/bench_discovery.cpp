@@ -1,7 +1,9 @@
 // Discovery: matching 20 trending titles against 5,000 and 100,000 local titles, ranking 5,000
 // similar-title candidates, and the longest pause the UI thread sees meanwhile (a 1 ms timer's
 // longest gap on the main thread).
-#include "app_provider.h"
+#include "discovery.h"
+#include "database_service.h"
+#include "library.h"
 #include "titles.h"
 #include "database_service.h"
 
@@ -137,7 +139,7 @@ int main(int argc, char **argv)
         watch.start();
         QElapsedTimer t;
         t.start();
-        auto matching = AppProvider::_matchTitlesOffThread(local, items);
+        auto matching = Discovery::_matchTitlesOffThread(local, items);
         const StreamList matched = await(std::move(matching));
         const double offMs = ms(t);
         const double block = watch.stopMs();
@@ -157,7 +159,8 @@ int main(int argc, char **argv)
     const StreamList local = catalogue(5000, 11);
     auto saving = db.saveStreams(local);
     QCoro::waitFor(std::move(saving));
-    AppProvider provider(&db, false);
+    Library library(&db);
+    Discovery provider(&db, &library, nullptr);
     StreamModel probe;
     probe.id = QStringLiteral("tmdb_1");
     probe.name = QStringLiteral("Dark Night Return");

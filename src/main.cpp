@@ -65,9 +65,11 @@ int main(int argc, char *argv[])
     // the engine, as it holds the engine's render side.
     auto engine = std::make_unique<MpvPlayer>();
     auto videoController = std::make_unique<VideoController>(engine.get(), true);
+    const TmdbService tmdb;
     AppProvider::install({.database = DatabaseService::shared(),
                           .engine = engine.get(),
-                          .videoController = videoController.get()});
+                          .videoController = videoController.get(),
+                          .tmdb = &tmdb});
     int code = 0;
     {
         QQmlApplicationEngine engine;

@@ -27,31 +27,19 @@ AppProvider::AppProvider(const Services &services, bool startInit)
     : m_db(services.database)
     , m_engine(services.engine)
     , m_videoController(services.videoController)
-    , m_streams(std::make_unique<StreamListModel>())
-    , m_filteredStreams(std::make_unique<StreamListModel>())
-    , m_categories(std::make_unique<CategoryListModel>())
     , m_servers(std::make_unique<ServerListModel>())
-    , m_featuredMovies(std::make_unique<StreamListModel>())
-    , m_dashboardLive(std::make_unique<StreamListModel>())
-    , m_dashboardMovies(std::make_unique<StreamListModel>())
-    , m_trendingMovies(std::make_unique<StreamListModel>())
-    , m_trendingSeries(std::make_unique<StreamListModel>())
-    , m_netflixLatest(std::make_unique<StreamListModel>())
-    , m_disneyLatest(std::make_unique<StreamListModel>())
-    , m_amazonPrimeLatest(std::make_unique<StreamListModel>())
-    , m_shahidLatest(std::make_unique<StreamListModel>())
-    , m_localTrendingMovies(std::make_unique<StreamListModel>())
-    , m_localTrendingSeries(std::make_unique<StreamListModel>())
-    , m_topRatedMovies(std::make_unique<StreamListModel>())
-    , m_topRatedSeries(std::make_unique<StreamListModel>())
-    , m_selectedCategory(allCategory())
-    , m_tmdbService(std::make_unique<TmdbService>())
 {
+    m_catalogue = std::make_unique<CatalogueBrowser>(m_db);
+    connect(m_catalogue.get(), &CatalogueBrowser::listChanged, this, &AppProvider::notify);
     m_library = std::make_unique<Library>(m_db);
     connect(m_library.get(), &Library::favoritesChanged, this, &AppProvider::notify);
     connect(m_library.get(), &Library::historyChanged, this, &AppProvider::notify);
     // The of-type rows follow the browsed type.
-    connect(this, &AppProvider::changed, m_library.get(), [this] { m_library->setType(m_currentType); });
+    connect(m_catalogue.get(), &CatalogueBrowser::currentTypeChanged, m_library.get(),
+            [this] { m_library->setType(m_catalogue->currentType()); });
+    m_library->setType(m_catalogue->currentType());
+    m_discovery = std::make_unique<Discovery>(m_db, m_library.get(), services.tmdb);
+    connect(m_discovery.get(), &Discovery::rowsChanged, this, &AppProvider::notify);
     m_playback = std::make_unique<PlaybackSession>(m_db, m_engine, m_library->history(),
                                                    services.playbackTimings);
     m_playback->setSettings(m_settings);
@@ -64,7 +52,6 @@ AppProvider::AppProvider(const Services &services, bool startInit)
         m_errorMessage = m_playback->errorMessage();
         notify();
     });
-    rebuildCategories();
     watchLifecycle();
     if (startInit)
         startDetached(_init());
@@ -169,6 +156,8 @@ QCoro::Task<> AppProvider::dispose()
     // Nothing is notified from here on: listeners may already be going away.
     disconnect(m_playback.get(), nullptr, this, nullptr);
     disconnect(m_library.get(), nullptr, this, nullptr);
+    disconnect(m_catalogue.get(), nullptr, this, nullptr);
+    disconnect(m_discovery.get(), nullptr, this, nullptr);
     auto stopping = m_playback->stopEngine();
     co_await stopping;
     if (!self)
@@ -186,6 +175,7 @@ void AppProvider::_setSettings(const AppSettings &settings)
 {
     m_settings = settings;
     m_playback->setSettings(settings);
+    m_catalogue->setSettings(settings);
 }
 
 void AppProvider::_setActiveServer(const std::optional<ServerProfile> &server)
@@ -210,134 +200,19 @@ QCoro::QmlTask AppProvider::updateSubtitleStyleQml(double size, const QString &c
     return updateSettings(changed);
 }
 
-void AppProvider::setCategoryCounts(const CategoryCounts &counts)
-{
-    m_categoryCounts = counts;
-    rebuildCategories();
-}
-
-void AppProvider::rebuildCategories()
-{
-    // "الكل" first, counting every entry of the type, then the categories in display order.
-    QList<CategoryRow> rows;
-    rows.reserve(m_categoryCounts.size() + 1);
-    qint64 total = 0;
-    for (const auto &[name, count] : m_categoryCounts)
-        total += count;
-    rows.append({allCategory(), total});
-    for (const auto &[name, count] : m_categoryCounts)
-        rows.append({name, count});
-    m_categories->replace(rows);
-}
-
-void AppProvider::setFilteredStreams(const StreamList &rows)
-{
-    m_filteredStreams->replace(rows);
-}
-
 QCoro::Task<> AppProvider::updateSettings(AppSettings newSettings)
 {
     _setSettings(newSettings);
     // A failed save escapes to the caller (the settings screen) before anything is notified.
     auto saving = m_db->saveSettings(m_settings);
     co_await saving;
-    m_typeCache.clear();
+    m_catalogue->clearCache();
     notify();
     // Reloading the current type re-applies hidden categories and the live sort order.
-    if (m_currentType != QLatin1String("dashboard") && m_activeServer) {
-        auto reloading = loadData(m_currentType);
+    if (m_catalogue->currentType() != QLatin1String("dashboard") && m_activeServer) {
+        auto reloading = loadData(m_catalogue->currentType());
         co_await reloading;
     }
-}
-
-void AppProvider::_applySortMode()
-{
-    if (m_currentType != QLatin1String("live"))
-        return;
-    const QString &mode = m_settings.liveSortMode;
-    QString StreamModel::*key = nullptr;
-    if (mode == QLatin1String("alphabetical"))
-        key = &StreamModel::name;
-    else if (mode == QLatin1String("category"))
-        key = &StreamModel::categoryName;
-    else
-        return;
-    StreamList rows = m_filteredStreams->rows();
-    // Plain UTF-16 code order: upper case before lower case, no locale rules.
-    std::sort(rows.begin(), rows.end(), [key](const StreamModel &a, const StreamModel &b) {
-        return QString::compare(a.*key, b.*key, Qt::CaseSensitive) < 0;
-    });
-    setFilteredStreams(rows);
-}
-
-QStringList AppProvider::_getHiddenCategories(const QString &type) const
-{
-    if (type == QLatin1String("live"))
-        return m_settings.hiddenLiveCategories;
-    if (type == QLatin1String("movie"))
-        return m_settings.hiddenMovieCategories;
-    if (type == QLatin1String("series"))
-        return m_settings.hiddenSeriesCategories;
-    return {};
-}
-
-void AppProvider::_applyHiddenFilter(const QString &type)
-{
-    const QStringList hidden = _getHiddenCategories(type);
-    if (hidden.isEmpty())
-        return;
-    const QSet<QString> hiddenSet(hidden.begin(), hidden.end());
-    m_categoryCounts.removeIf([&](const auto &entry) { return hiddenSet.contains(entry.first); });
-    rebuildCategories();
-}
-
-QCoro::Task<> AppProvider::filterByCategory(QString category)
-{
-    QPointer<AppProvider> self(this);
-    const LatestRequest::Ticket ticket = m_listRequest.start();
-    m_selectedCategory = category;
-    notify();
-
-    const QString key = m_currentType + QLatin1Char('_') + category;
-    if (const auto it = m_typeCache.constFind(key); it != m_typeCache.cend()) {
-        setFilteredStreams(*it);
-        _applySortMode();
-        notify();
-        co_return;
-    }
-    const QString type = m_currentType;
-    // The read itself never fails; an empty answer is the failure case.
-    auto reading = m_db->getStreamsByTypeAndCategory(type, category, 200);
-    StreamList rows = co_await reading;
-    if (!self)
-        co_return;
-    if (!m_listRequest.isLatest(ticket)) {
-        // Overtaken by another category, a search or a type switch: only the cache keeps it.
-        m_typeCache.insert(key, rows); // sorted when it is shown
-        co_return;
-    }
-    setFilteredStreams(rows);
-    _applySortMode();
-    m_typeCache.insert(key, m_filteredStreams->rows());
-    notify();
-}
-
-void AppProvider::search(const QString &query)
-{
-    if (query.isEmpty()) {
-        startDetached(filterByCategory(m_selectedCategory));
-        return;
-    }
-    const LatestRequest::Ticket ticket = m_listRequest.start();
-    [](QPointer<AppProvider> self, QString type, QString q, LatestRequest::Ticket ticket) -> QCoro::Task<> {
-        DatabaseService *db = self->m_db;
-        auto searching = db->searchStreams(type, q);
-        StreamList rows = co_await searching;
-        if (!self || !self->m_listRequest.isLatest(ticket))
-            co_return;
-        self->setFilteredStreams(rows);
-        self->notify();
-    }(QPointer<AppProvider>(this), m_currentType, query, ticket);
 }
 
 QCoro::Task<> AppProvider::toggleFavorite(StreamModel stream)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app_settings.h"
+#include "catalogue_names.h"
 #include "database_service.h"
 #include "latest_request.h"
+#include "catalogue_browser.h"
+#include "discovery.h"
 #include "library.h"
 #include "list_models.h"
 #include "playback_session.h"
@@ -52,6 +55,8 @@ class AppProvider : public QObject {
     Q_PROPERTY(QObject *controller READ controller CONSTANT)
     Q_PROPERTY(PlaybackSession *playback READ playback CONSTANT)
     Q_PROPERTY(Library *library READ library CONSTANT)
+    Q_PROPERTY(CatalogueBrowser *catalogue READ catalogue CONSTANT)
+    Q_PROPERTY(Discovery *discovery READ discovery CONSTANT)
     Q_PROPERTY(StreamListModel *streams READ streams CONSTANT)
     Q_PROPERTY(StreamListModel *filteredStreams READ filteredStreams CONSTANT)
     Q_PROPERTY(CategoryListModel *categories READ categories CONSTANT)
@@ -59,19 +64,6 @@ class AppProvider : public QObject {
     Q_PROPERTY(StreamListModel *favorites READ favorites CONSTANT)
     Q_PROPERTY(ServerListModel *servers READ servers CONSTANT)
 
-    Q_PROPERTY(StreamListModel *featuredMovies READ featuredMovies CONSTANT)
-    Q_PROPERTY(StreamListModel *dashboardLive READ dashboardLive CONSTANT)
-    Q_PROPERTY(StreamListModel *dashboardMovies READ dashboardMovies CONSTANT)
-    Q_PROPERTY(StreamListModel *trendingMovies READ trendingMovies CONSTANT)
-    Q_PROPERTY(StreamListModel *trendingSeries READ trendingSeries CONSTANT)
-    Q_PROPERTY(StreamListModel *netflixLatest READ netflixLatest CONSTANT)
-    Q_PROPERTY(StreamListModel *disneyLatest READ disneyLatest CONSTANT)
-    Q_PROPERTY(StreamListModel *amazonPrimeLatest READ amazonPrimeLatest CONSTANT)
-    Q_PROPERTY(StreamListModel *shahidLatest READ shahidLatest CONSTANT)
-    Q_PROPERTY(StreamListModel *localTrendingMovies READ localTrendingMovies CONSTANT)
-    Q_PROPERTY(StreamListModel *localTrendingSeries READ localTrendingSeries CONSTANT)
-    Q_PROPERTY(StreamListModel *topRatedMovies READ topRatedMovies CONSTANT)
-    Q_PROPERTY(StreamListModel *topRatedSeries READ topRatedSeries CONSTANT)
 
     Q_PROPERTY(QString selectedCategory READ selectedCategory NOTIFY changed)
     Q_PROPERTY(QString currentType READ currentType NOTIFY changed)
@@ -115,6 +107,7 @@ public:
         PlayerEngine *engine = nullptr;
         QObject *videoController = nullptr;
         PlaybackTimings playbackTimings;
+        const TmdbService *tmdb = nullptr; // null: no TMDB rows
     };
 
     // `startInit` false leaves start-up to the caller (tests).
@@ -139,8 +132,8 @@ public:
     void didChangeAppLifecycleState(AppLifecycleState state);
     QCoro::Task<> dispose();
     QCoro::Task<> updateSettings(AppSettings newSettings);
-    QCoro::Task<> filterByCategory(QString category);
-    Q_INVOKABLE void search(const QString &query);
+    QCoro::Task<> filterByCategory(QString category) { return m_catalogue->filterByCategory(std::move(category)); }
+    Q_INVOKABLE void search(const QString &query) { m_catalogue->search(query); }
     QCoro::Task<> toggleFavorite(StreamModel stream);
     Q_INVOKABLE bool isFavorite(const QString &id) const { return m_library->isFavorite(id); }
     Q_INVOKABLE double getWatchProgress(const QString &id) const { return m_library->getWatchProgress(id); }
@@ -153,24 +146,17 @@ public:
     // Start-up load; the constructor starts it without waiting.
     QCoro::Task<> _init();
 
-    // --- discovery (discovery.cpp)
-    // Local dashboard rows first (notified), then the TMDB lists and their local matches.
-    QCoro::Task<> _loadDashboard();
-    // Local entries of `type` whose titles match the TMDB items, in TMDB order.
-    QCoro::Task<StreamList> _matchTrendingLocal(QString type, StreamList tmdbItems);
-    // The playable local entry behind a TMDB item; a local entry is returned unchanged.
-    QCoro::Task<std::optional<StreamModel>> resolveTmdbToLocal(StreamModel entry);
-    // At most 8 local entries with titles close to the entry's, best first.
-    QCoro::Task<StreamList> findSimilarLocal(StreamModel entry);
-    // One random but sensible entry of the type, not repeating itself until the pool is used up.
-    QCoro::Task<std::optional<StreamModel>> smartPick(QString type);
-    Q_INVOKABLE QString qualityOf(const QString &name) const;
-    // _matchTitles on a worker thread.
-    static QCoro::Task<StreamList> _matchTitlesOffThread(StreamList local, StreamList tmdbItems);
-
-    TmdbService *tmdbService() const { return m_tmdbService.get(); }
-    // How long a dashboard load waits for the six TMDB lists together (tests shorten it).
-    void setTmdbListWait(std::chrono::milliseconds wait) { m_tmdbListWait = wait; }
+    // --- discovery (forwarded to the dashboard)
+    QCoro::Task<> _loadDashboard() { return m_discovery->_loadDashboard(); }
+    QCoro::Task<std::optional<StreamModel>> resolveTmdbToLocal(StreamModel entry)
+    {
+        return m_discovery->resolveTmdbToLocal(std::move(entry));
+    }
+    QCoro::Task<StreamList> findSimilarLocal(StreamModel entry) { return m_discovery->findSimilarLocal(std::move(entry)); }
+    QCoro::Task<std::optional<StreamModel>> smartPick(QString type) { return m_discovery->smartPick(std::move(type)); }
+    Q_INVOKABLE QString qualityOf(const QString &name) const { return m_discovery->qualityOf(name); }
+    void setTmdbListWait(std::chrono::milliseconds wait) { m_discovery->setTmdbListWait(wait); }
+    const QSet<QString> &recentlyPicked() const { return m_discovery->recentlyPicked(); }
 
     // --- playback (forwarded to the playback session) -------------------------------------
     QCoro::Task<> playStream(StreamModel entry) { return m_playback->playStream(std::move(entry)); }
@@ -195,31 +181,20 @@ public:
     QObject *controller() const { return m_videoController; }
     PlaybackSession *playback() const { return m_playback.get(); }
     Library *library() const { return m_library.get(); }
+    CatalogueBrowser *catalogue() const { return m_catalogue.get(); }
+    Discovery *discovery() const { return m_discovery.get(); }
 
     // --- lists
-    StreamListModel *streams() const { return m_streams.get(); }
-    StreamListModel *filteredStreams() const { return m_filteredStreams.get(); }
-    CategoryListModel *categories() const { return m_categories.get(); }
+    StreamListModel *streams() const { return m_catalogue->streams(); }
+    StreamListModel *filteredStreams() const { return m_catalogue->filteredStreams(); }
+    CategoryListModel *categories() const { return m_catalogue->categories(); }
     StreamListModel *history() const { return m_library->history(); }
     StreamListModel *favorites() const { return m_library->favorites(); }
     ServerListModel *servers() const { return m_servers.get(); }
-    StreamListModel *featuredMovies() const { return m_featuredMovies.get(); }
-    StreamListModel *dashboardLive() const { return m_dashboardLive.get(); }
-    StreamListModel *dashboardMovies() const { return m_dashboardMovies.get(); }
-    StreamListModel *trendingMovies() const { return m_trendingMovies.get(); }
-    StreamListModel *trendingSeries() const { return m_trendingSeries.get(); }
-    StreamListModel *netflixLatest() const { return m_netflixLatest.get(); }
-    StreamListModel *disneyLatest() const { return m_disneyLatest.get(); }
-    StreamListModel *amazonPrimeLatest() const { return m_amazonPrimeLatest.get(); }
-    StreamListModel *shahidLatest() const { return m_shahidLatest.get(); }
-    StreamListModel *localTrendingMovies() const { return m_localTrendingMovies.get(); }
-    StreamListModel *localTrendingSeries() const { return m_localTrendingSeries.get(); }
-    StreamListModel *topRatedMovies() const { return m_topRatedMovies.get(); }
-    StreamListModel *topRatedSeries() const { return m_topRatedSeries.get(); }
 
     // --- scalar state
-    QString selectedCategory() const { return m_selectedCategory; }
-    QString currentType() const { return m_currentType; }
+    QString selectedCategory() const { return m_catalogue->selectedCategory(); }
+    QString currentType() const { return m_catalogue->currentType(); }
     bool isLoading() const { return m_isLoading; }
     bool isInitialized() const { return m_isInitialized; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
@@ -239,9 +214,7 @@ public:
     const AppSettings &settings() const { return m_settings; }
     QString macAddress() const { return m_macAddress; }
     QString deviceKey() const { return m_deviceKey; }
-    const CategoryCounts &categoryCounts() const { return m_categoryCounts; }
     const QSet<QString> &favoriteIds() const { return m_library->favoriteIds(); }
-    const QHash<QString, StreamList> &typeCache() const { return m_typeCache; }
     const std::optional<StreamModel> &currentStream() const { return m_playback->currentStream(); }
     QVariant currentStreamValue() const { return m_playback->currentStreamValue(); }
     int resumePosition() const { return m_playback->resumePosition(); }
@@ -251,17 +224,7 @@ public:
     QString seriesName() const { return m_playback->seriesName(); }
     QString seriesIcon() const { return m_playback->seriesIcon(); }
     QString seriesCategory() const { return m_playback->seriesCategory(); }
-    const QSet<QString> &recentlyPicked() const { return m_recentlyPicked; }
     DatabaseService *databaseService() const { return m_db; }
-
-    // --- small list operations (shared with catalogue loading)
-    void _applySortMode();
-    QStringList _getHiddenCategories(const QString &type) const;
-    void _applyHiddenFilter(const QString &type);
-
-    // For tests and later loaders: set the view state these operations work on.
-    void setCurrentType(const QString &type) { m_currentType = type; }
-    void setCategoryCounts(const CategoryCounts &counts);
 
     // ===== Catalogue loading, server activation and background download =====
     // (catalogue_loader.cpp, background_download.cpp)
@@ -340,7 +303,6 @@ public:
 
 private:
     // Shared steps of loading.
-    QCoro::Task<> _showType(QString type);
     QCoro::Task<> _finishStartup();
     // Awaits a downloaded list and saves it when it holds entries; true when it did. The list
     // is the whole catalogue of the types in `completes`.
@@ -352,11 +314,6 @@ private:
     QCoro::Task<> _fetchMissing(QString type);
     QCoro::Task<> _storeCategoryOrder(QString type, xtream::CategoryMap categories);
     QCoro::Task<> _stopLivePlayback();
-    QCoro::Task<> _refreshDashboardRows(QString type);
-    // Re-reads the counts and categories of `type` when it is open, and its "الكل" list (or,
-    // with `anyCategory`, whichever list is selected).
-    QCoro::Task<> _refreshOpenType(QString type, bool anyCategory);
-    void _dropTypeCaches(const QString &type);
     void _startHourlySync();
     void _setLoadState(const QString &type, const QString &state);
     void _makeXtreamService(const ServerProfile &profile);
@@ -393,35 +350,14 @@ private:
     // The settings and the active profile, shared with the parts that read them.
     void _setSettings(const AppSettings &settings);
     void _setActiveServer(const std::optional<ServerProfile> &server);
-    void setFilteredStreams(const StreamList &rows);
-    void rebuildCategories();
     void watchLifecycle();
 
     DatabaseService *m_db = nullptr;
     QPointer<PlayerEngine> m_engine;
     QPointer<QObject> m_videoController;
 
-    std::unique_ptr<StreamListModel> m_streams;
-    std::unique_ptr<StreamListModel> m_filteredStreams;
-    std::unique_ptr<CategoryListModel> m_categories;
     std::unique_ptr<ServerListModel> m_servers;
-    std::unique_ptr<StreamListModel> m_featuredMovies;
-    std::unique_ptr<StreamListModel> m_dashboardLive;
-    std::unique_ptr<StreamListModel> m_dashboardMovies;
-    std::unique_ptr<StreamListModel> m_trendingMovies;
-    std::unique_ptr<StreamListModel> m_trendingSeries;
-    std::unique_ptr<StreamListModel> m_netflixLatest;
-    std::unique_ptr<StreamListModel> m_disneyLatest;
-    std::unique_ptr<StreamListModel> m_amazonPrimeLatest;
-    std::unique_ptr<StreamListModel> m_shahidLatest;
-    std::unique_ptr<StreamListModel> m_localTrendingMovies;
-    std::unique_ptr<StreamListModel> m_localTrendingSeries;
-    std::unique_ptr<StreamListModel> m_topRatedMovies;
-    std::unique_ptr<StreamListModel> m_topRatedSeries;
 
-    CategoryCounts m_categoryCounts;
-    QString m_selectedCategory;
-    QString m_currentType = QStringLiteral("dashboard");
     bool m_isLoading = false;
     bool m_isInitialized = false;
     std::optional<QString> m_errorMessage;
@@ -438,16 +374,12 @@ private:
     AppSettings m_settings;
     QString m_macAddress;
     QString m_deviceKey;
-    QHash<QString, StreamList> m_typeCache;
-    // The list on screen: a category read, a search or a type switch; the newest one wins.
-    LatestRequest m_listRequest;
 
+    std::unique_ptr<CatalogueBrowser> m_catalogue;
     std::unique_ptr<Library> m_library;
+    std::unique_ptr<Discovery> m_discovery;
     std::unique_ptr<PlaybackSession> m_playback;
 
-    QSet<QString> m_recentlyPicked;
-    std::unique_ptr<TmdbService> m_tmdbService;
-    std::chrono::milliseconds m_tmdbListWait{12'000};
     std::unique_ptr<QTimer> m_playlistSyncTimer;
 
     bool m_listening = false;
@@ -456,7 +388,7 @@ private:
     // flows that waited in them stop instead of waiting on a timer that never fires.
     bool m_tearingDown = false;
 
-    // --- home screen (home_views.cpp)
+    // --- home screen
     // The library's rows the home screen shows beside the holder's own lists.
     Q_PROPERTY(StreamListModel *continueWatching READ continueWatching CONSTANT)
     Q_PROPERTY(StreamListModel *favoritesOfType READ favoritesOfType CONSTANT)
@@ -468,16 +400,17 @@ public:
     StreamListModel *historyOfType() const { return m_library->historyOfType(); }
     Q_INVOKABLE double progressOf(const StreamModel &entry) const { return m_library->progressOf(entry); }
     // Waiting discovery operations for QML: an entry or null, a list of entries.
-    Q_INVOKABLE QCoro::QmlTask smartPickQml(const QString &type);
-    Q_INVOKABLE QCoro::QmlTask resolveTmdbToLocalQml(const StreamModel &entry);
-    Q_INVOKABLE QCoro::QmlTask findSimilarLocalQml(const StreamModel &entry);
+    Q_INVOKABLE QCoro::QmlTask smartPickQml(const QString &type) { return m_discovery->smartPickQml(type); }
+    Q_INVOKABLE QCoro::QmlTask resolveTmdbToLocalQml(const StreamModel &entry)
+    {
+        return m_discovery->resolveTmdbToLocalQml(entry);
+    }
+    Q_INVOKABLE QCoro::QmlTask findSimilarLocalQml(const StreamModel &entry)
+    {
+        return m_discovery->findSimilarLocalQml(entry);
+    }
 
 private:
     // --- end of home screen block
 };
 
-// "الكل": the pseudo-category of all entries, heading every category list.
-inline QString allCategory()
-{
-    return QStringLiteral("الكل");
-}

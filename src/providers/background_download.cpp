@@ -323,63 +323,6 @@ QCoro::Task<> AppProvider::_loadBackgroundContent()
     m_backgroundRunning = false;
 }
 
-QCoro::Task<> AppProvider::_refreshDashboardRows(QString type)
-{
-    QPointer<AppProvider> self(this);
-    if (type == kMovie) {
-        auto readingMovies = m_db->getStreamsByTypeAndCategory(kMovie, allCategory(), 30);
-        const StreamList movies = co_await readingMovies;
-        if (!self)
-            co_return;
-        // A new pick only when the row it is taken from changed, so the featured row does not
-        // jump on every portion.
-        if (movies != m_dashboardMovies->rows() || m_featuredMovies->count() == 0) {
-            m_dashboardMovies->replace(movies);
-            StreamList featured = movies;
-            std::shuffle(featured.begin(), featured.end(), *QRandomGenerator::global());
-            m_featuredMovies->replace(featured.mid(0, 15));
-        }
-        auto readingTop = m_db->getTopRatedStreams(kMovie);
-        const StreamList top = co_await readingTop;
-        if (!self)
-            co_return;
-        m_topRatedMovies->replace(top);
-    } else {
-        auto readingTop = m_db->getTopRatedStreams(kSeries);
-        const StreamList top = co_await readingTop;
-        if (!self)
-            co_return;
-        m_topRatedSeries->replace(top);
-    }
-}
-
-QCoro::Task<> AppProvider::_refreshOpenType(QString type, bool anyCategory)
-{
-    QPointer<AppProvider> self(this);
-    if (m_currentType != type)
-        co_return;
-    auto counting = m_db->getCategoryCounts(type);
-    const CategoryCounts counts = co_await counting;
-    if (!self || m_currentType != type)
-        co_return;
-    m_categoryCounts = counts;
-    _applyHiddenFilter(type);
-    rebuildCategories();
-    const QString category = m_selectedCategory;
-    if (category != allCategory() && !anyCategory)
-        co_return;
-    // A refresh gives way to whatever the user asks for meanwhile.
-    const LatestRequest::Ticket ticket = m_listRequest.latest();
-    auto reading = m_db->getStreamsByTypeAndCategory(type, category, 200);
-    const StreamList rows = co_await reading;
-    if (!self || !m_listRequest.isLatest(ticket) || m_currentType != type || m_selectedCategory != category)
-        co_return;
-    if (category == allCategory())
-        m_streams->replace(rows);
-    setFilteredStreams(rows);
-    _applySortMode();
-}
-
 QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesAction, QString type)
 {
     QPointer<AppProvider> self(this);
@@ -443,12 +386,12 @@ QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesA
                 co_return;
             }
             saved += int(end - start);
-            _dropTypeCaches(type);
-            auto refreshing = _refreshDashboardRows(type);
+            m_catalogue->_dropTypeCaches(type);
+            auto refreshing = m_discovery->_refreshDashboardRows(type);
             co_await refreshing;
             if (!self)
                 co_return;
-            auto refreshingOpen = _refreshOpenType(type, false);
+            auto refreshingOpen = m_catalogue->_refreshOpenType(type, false);
             co_await refreshingOpen;
             if (!self)
                 co_return;
@@ -471,12 +414,12 @@ QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesA
             if (!self)
                 co_return;
             if (removed > 0) {
-                _dropTypeCaches(type);
-                auto refreshingRows = _refreshDashboardRows(type);
+                m_catalogue->_dropTypeCaches(type);
+                auto refreshingRows = m_discovery->_refreshDashboardRows(type);
                 co_await refreshingRows;
                 if (!self)
                     co_return;
-                auto refreshingOpen = _refreshOpenType(type, true);
+                auto refreshingOpen = m_catalogue->_refreshOpenType(type, true);
                 co_await refreshingOpen;
                 if (!self)
                     co_return;

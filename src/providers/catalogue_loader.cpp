@@ -117,28 +117,6 @@ void AppProvider::_makeXtreamService(const ServerProfile &profile)
                                                       profile.password, m_xtreamTimeouts);
 }
 
-void AppProvider::_dropTypeCaches(const QString &type)
-{
-    const QString prefix = type + QLatin1Char('_');
-    m_typeCache.removeIf([&](const auto &it) { return it.key().startsWith(prefix); });
-}
-
-QCoro::Task<> AppProvider::_showType(QString type)
-{
-    QPointer<AppProvider> self(this);
-    const LatestRequest::Ticket ticket = m_listRequest.start();
-    _applyHiddenFilter(type);
-    rebuildCategories();
-    auto reading = m_db->getStreamsByTypeAndCategory(type, allCategory(), 200);
-    const StreamList rows = co_await reading;
-    if (!self || !m_listRequest.isLatest(ticket))
-        co_return;
-    m_streams->replace(rows);
-    setFilteredStreams(rows);
-    _applySortMode();
-    m_selectedCategory = allCategory();
-}
-
 QCoro::Task<bool> AppProvider::_saveWhenAny(QCoro::Task<StreamList> fetching, QStringList completes)
 {
     QPointer<AppProvider> self(this);
@@ -267,7 +245,7 @@ QCoro::Task<> AppProvider::_init()
         if (!self)
             co_return;
         m_isInitialized = true;
-        m_currentType = kDashboard;
+        m_catalogue->setCurrentType(kDashboard);
 
         // Instant start: the stored catalogue is shown at once and refreshed behind the screen.
         if (m_activeServer) {
@@ -506,13 +484,13 @@ QCoro::Task<> AppProvider::_completeCatalogue()
                     co_return;
             }
         }
-        m_typeCache.clear();
+        m_catalogue->clearCache();
         auto loading = _loadDashboard();
         co_await loading;
         if (!stillWanted())
             co_return;
-        if (m_currentType != kDashboard) {
-            auto refreshing = _refreshOpenType(m_currentType, true);
+        if (m_catalogue->currentType() != kDashboard) {
+            auto refreshing = m_catalogue->_refreshOpenType(m_catalogue->currentType(), true);
             co_await refreshing;
             if (!self)
                 co_return;
@@ -529,21 +507,21 @@ QCoro::Task<> AppProvider::_completeCatalogue()
 QCoro::Task<> AppProvider::loadData(QString type, bool forceRefresh)
 {
     QPointer<AppProvider> self(this);
-    if (m_currentType == kLive && type != kLive && currentStream()
+    if (m_catalogue->currentType() == kLive && type != kLive && currentStream()
         && currentStream()->streamType == kLive) {
         auto stopping = _stopLivePlayback();
         co_await stopping;
         if (!self)
             co_return;
     }
-    m_currentType = type;
+    m_catalogue->setCurrentType(type);
     m_errorMessage.reset();
     if (!m_activeServer)
         co_return;
 
     const bool dashboard = type == kDashboard;
     if (!forceRefresh && dashboard
-        && (m_featuredMovies->count() > 0 || m_dashboardLive->count() > 0)) {
+        && (m_discovery->featuredMovies()->count() > 0 || m_discovery->dashboardLive()->count() > 0)) {
         try {
             auto reloading = m_library->reloadFavorites();
             co_await reloading;
@@ -568,17 +546,12 @@ QCoro::Task<> AppProvider::loadData(QString type, bool forceRefresh)
         if (!self)
             co_return;
         if (!counts.isEmpty()) {
-            m_categoryCounts = counts;
-            auto showing = _showType(type);
+            auto showing = m_catalogue->_showType(type, counts);
             co_await showing;
             if (!self)
                 co_return;
         } else {
-            m_listRequest.start();
-            m_streams->replace({});
-            setFilteredStreams({});
-            setCategoryCounts({});
-            m_selectedCategory = allCategory();
+            m_catalogue->_showNothing();
         }
         notify();
         co_return;
@@ -607,8 +580,7 @@ QCoro::Task<> AppProvider::loadData(QString type, bool forceRefresh)
         const CategoryCounts counts = co_await counting;
         if (!self)
             co_return;
-        m_categoryCounts = counts;
-        auto showing = _showType(type);
+        auto showing = m_catalogue->_showType(type, counts);
         co_await showing;
     }
     if (!self)
@@ -636,7 +608,7 @@ QCoro::Task<> AppProvider::_fetchMissing(QString type)
         co_await loading;
         if (!self)
             co_return;
-        m_typeCache.clear();
+        m_catalogue->clearCache();
         co_return;
     }
 
@@ -658,7 +630,7 @@ QCoro::Task<> AppProvider::_fetchMissing(QString type)
         co_await loading;
         if (!self)
             co_return;
-        _dropTypeCaches(kind);
+        m_catalogue->_dropTypeCaches(kind);
         notify();
     }
 }
@@ -685,7 +657,7 @@ QCoro::Task<> AppProvider::activateServer(ServerProfile profile)
         if (!self)
             co_return;
         m_servers->replace(servers);
-        m_typeCache.clear();
+        m_catalogue->clearCache();
         auto clearing = m_db->clearAllStreams();
         co_await clearing;
         if (!self)

@@ -1,5 +1,12 @@
-#include "app_provider.h"
+#include "discovery.h"
+
+#include "catalogue_names.h"
+#include "database_service.h"
+#include "library.h"
 #include "titles.h"
+#include "tmdb_service.h"
+
+#include <QPointer>
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -59,6 +66,20 @@ void startDetached(QCoro::Task<> &&task)
     Q_UNUSED(task);
 }
 
+QVariant entryOrNull(const std::optional<StreamModel> &entry)
+{
+    return entry ? QVariant::fromValue(*entry) : QVariant();
+}
+
+QVariantList entries(const StreamList &rows)
+{
+    QVariantList out;
+    out.reserve(rows.size());
+    for (const StreamModel &s : rows)
+        out.append(QVariant::fromValue(s));
+    return out;
+}
+
 template<typename Fn>
 auto offThread(Fn fn)
 {
@@ -67,12 +88,19 @@ auto offThread(Fn fn)
 
 } // namespace
 
-QString AppProvider::qualityOf(const QString &name) const
+Discovery::Discovery(DatabaseService *db, Library *library, const TmdbService *tmdb, QObject *parent)
+    : QObject(parent), m_db(db), m_library(library), m_tmdb(tmdb)
+{
+}
+
+Discovery::~Discovery() = default;
+
+QString Discovery::qualityOf(const QString &name) const
 {
     return titles::extractQuality(name);
 }
 
-QCoro::Task<StreamList> AppProvider::_matchTitlesOffThread(StreamList local, StreamList tmdbItems)
+QCoro::Task<StreamList> Discovery::_matchTitlesOffThread(StreamList local, StreamList tmdbItems)
 {
     auto matching = offThread([local, tmdbItems] { return titles::_matchTitles(local, tmdbItems); });
     StreamList result = co_await matching;
@@ -82,9 +110,9 @@ QCoro::Task<StreamList> AppProvider::_matchTitlesOffThread(StreamList local, Str
 // ---------------------------------------------------------------------------------------------
 // Operations
 
-QCoro::Task<> AppProvider::_loadDashboard()
+QCoro::Task<> Discovery::_loadDashboard()
 {
-    QPointer<AppProvider> self(this);
+    QPointer<Discovery> self(this);
     try {
         auto readingHistory = m_db->getHistory();
         const StreamList history = co_await readingHistory;
@@ -121,12 +149,14 @@ QCoro::Task<> AppProvider::_loadDashboard()
         if (!self)
             co_return;
         m_topRatedSeries->replace(topSeries);
-        notify();
+        emit rowsChanged();
 
-        if (m_trendingMovies->count() == 0) {
+        if (!m_tmdb) {
+            co_return; // no TMDB: its rows stay empty
+        } else if (m_trendingMovies->count() == 0) {
             // All six together, bounded as one: a silent TMDB must not hold the dashboard.
             auto join = std::make_shared<TmdbJoin>();
-            const TmdbService *tmdb = m_tmdbService.get();
+            const TmdbService *tmdb = m_tmdb;
             startDetached(collect(tmdb->fetchTrendingMovies(), join, 0));
             startDetached(collect(tmdb->fetchTrendingSeries(), join, 1));
             startDetached(collect(tmdb->fetchNetflixLatest(), join, 2));
@@ -162,13 +192,43 @@ QCoro::Task<> AppProvider::_loadDashboard()
         if (!self)
             co_return;
         m_localTrendingSeries->replace(localSeries);
-        notify();
+        emit rowsChanged();
     } catch (...) {
         // A failed load leaves what it had assigned; the next load tries again.
     }
 }
 
-QCoro::Task<StreamList> AppProvider::_matchTrendingLocal(QString type, StreamList tmdbItems)
+QCoro::Task<> Discovery::_refreshDashboardRows(QString type)
+{
+    QPointer<Discovery> self(this);
+    if (type == QStringLiteral("movie")) {
+        auto readingMovies = m_db->getStreamsByTypeAndCategory(QStringLiteral("movie"), allCategory(), 30);
+        const StreamList movies = co_await readingMovies;
+        if (!self)
+            co_return;
+        // A new pick only when the row it is taken from changed, so the featured row does not
+        // jump on every portion.
+        if (movies != m_dashboardMovies->rows() || m_featuredMovies->count() == 0) {
+            m_dashboardMovies->replace(movies);
+            StreamList featured = movies;
+            std::shuffle(featured.begin(), featured.end(), *QRandomGenerator::global());
+            m_featuredMovies->replace(featured.mid(0, 15));
+        }
+        auto readingTop = m_db->getTopRatedStreams(QStringLiteral("movie"));
+        const StreamList top = co_await readingTop;
+        if (!self)
+            co_return;
+        m_topRatedMovies->replace(top);
+    } else {
+        auto readingTop = m_db->getTopRatedStreams(QStringLiteral("series"));
+        const StreamList top = co_await readingTop;
+        if (!self)
+            co_return;
+        m_topRatedSeries->replace(top);
+    }
+}
+
+QCoro::Task<StreamList> Discovery::_matchTrendingLocal(QString type, StreamList tmdbItems)
 {
     try {
         if (tmdbItems.isEmpty())
@@ -185,7 +245,7 @@ QCoro::Task<StreamList> AppProvider::_matchTrendingLocal(QString type, StreamLis
     }
 }
 
-QCoro::Task<std::optional<StreamModel>> AppProvider::resolveTmdbToLocal(StreamModel entry)
+QCoro::Task<std::optional<StreamModel>> Discovery::resolveTmdbToLocal(StreamModel entry)
 {
     try {
         if (!entry.id.startsWith(QLatin1String("tmdb_")))
@@ -212,7 +272,7 @@ QCoro::Task<std::optional<StreamModel>> AppProvider::resolveTmdbToLocal(StreamMo
     }
 }
 
-QCoro::Task<StreamList> AppProvider::findSimilarLocal(StreamModel entry)
+QCoro::Task<StreamList> Discovery::findSimilarLocal(StreamModel entry)
 {
     try {
         const QString query = titles::_normalizeTitle(entry.name);
@@ -232,9 +292,9 @@ QCoro::Task<StreamList> AppProvider::findSimilarLocal(StreamModel entry)
     }
 }
 
-QCoro::Task<std::optional<StreamModel>> AppProvider::smartPick(QString type)
+QCoro::Task<std::optional<StreamModel>> Discovery::smartPick(QString type)
 {
-    QPointer<AppProvider> self(this);
+    QPointer<Discovery> self(this);
     try {
         auto reading = m_db->getStreamsByTypeAndCategory(type, allCategory(), 1000);
         StreamList pool = co_await reading;
@@ -318,6 +378,33 @@ QCoro::Task<std::optional<StreamModel>> AppProvider::smartPick(QString type)
     } catch (...) {
         co_return std::nullopt;
     }
+}
+
+QCoro::QmlTask Discovery::smartPickQml(const QString &type)
+{
+    return [](QPointer<Discovery> self, QString t) -> QCoro::Task<QVariant> {
+        auto picking = self->smartPick(t);
+        const std::optional<StreamModel> picked = co_await picking;
+        co_return entryOrNull(picked);
+    }(QPointer<Discovery>(this), type);
+}
+
+QCoro::QmlTask Discovery::resolveTmdbToLocalQml(const StreamModel &entry)
+{
+    return [](QPointer<Discovery> self, StreamModel e) -> QCoro::Task<QVariant> {
+        auto resolving = self->resolveTmdbToLocal(e);
+        const std::optional<StreamModel> local = co_await resolving;
+        co_return entryOrNull(local);
+    }(QPointer<Discovery>(this), entry);
+}
+
+QCoro::QmlTask Discovery::findSimilarLocalQml(const StreamModel &entry)
+{
+    return [](QPointer<Discovery> self, StreamModel e) -> QCoro::Task<QVariant> {
+        auto finding = self->findSimilarLocal(e);
+        const StreamList similar = co_await finding;
+        co_return QVariant(entries(similar));
+    }(QPointer<Discovery>(this), entry);
 }
 
 #include "discovery.moc"

@@ -138,7 +138,7 @@ private slots:
         AppSettings s;
         s.liveSortMode = mode;
         test::wait(p->updateSettings(s));
-        p->setCurrentType(type);
+        p->catalogue()->setCurrentType(type);
         test::wait(p->filterByCategory("الكل"));
         QStringList got = test::namesOf(p->filteredStreams()->rows());
         if (mode == "category") {
@@ -159,28 +159,28 @@ private slots:
         AppSettings s;
         s.hiddenLiveCategories = {"Sports", "Nope"};
         test::wait(p->updateSettings(s));
-        p->setCurrentType("live");
-        p->setCategoryCounts(test::wait(m_db->getCategoryCounts("live")));
-        p->_applyHiddenFilter("live");
+        p->catalogue()->setCurrentType("live");
+        p->catalogue()->setCategoryCounts(test::wait(m_db->getCategoryCounts("live")));
+        p->catalogue()->_applyHiddenFilter("live");
         QCOMPARE(p->categories()->names(), (QStringList{"الكل", "Kids", "News"}));
-        for (const auto &[name, count] : p->categoryCounts())
+        for (const auto &[name, count] : p->catalogue()->categoryCounts())
             QVERIFY(name != "Sports");
         test::wait(p->filterByCategory("الكل"));
         QVERIFY(test::namesOf(p->filteredStreams()->rows()).contains("Alpha"));
 
         // Other types and an empty list change nothing.
-        QCOMPARE(p->_getHiddenCategories("dashboard"), QStringList{});
-        QCOMPARE(p->_getHiddenCategories("live"), (QStringList{"Sports", "Nope"}));
+        QCOMPARE(p->catalogue()->_getHiddenCategories("dashboard"), QStringList{});
+        QCOMPARE(p->catalogue()->_getHiddenCategories("live"), (QStringList{"Sports", "Nope"}));
     }
 
     void categoryListIsCachedUntilSettingsChange()
     {
         seedLive();
         auto p = provider();
-        p->setCurrentType("movie");
+        p->catalogue()->setCurrentType("movie");
         test::wait(p->filterByCategory("Action"));
         QCOMPARE(p->filteredStreams()->count(), 2);
-        QVERIFY(p->typeCache().contains("movie_Action"));
+        QVERIFY(p->catalogue()->typeCache().contains("movie_Action"));
 
         // The second choice of the same category must not read the database again.
         test::wait(m_db->clearAllStreams());
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(p->filteredStreams()->count(), 2);
 
         test::wait(p->updateSettings(p->settings()));
-        QVERIFY(p->typeCache().isEmpty());
+        QVERIFY(p->catalogue()->typeCache().isEmpty());
         test::wait(p->filterByCategory("Action"));
         QCOMPARE(p->filteredStreams()->count(), 0);
     }
@@ -197,7 +197,7 @@ private slots:
     {
         seedLive();
         auto p = provider();
-        p->setCurrentType("live");
+        p->catalogue()->setCurrentType("live");
         QStringList seen;
         connect(p.get(), &AppProvider::changed, this, [&] { seen << p->selectedCategory(); });
         test::wait(p->filterByCategory("News"));
@@ -210,7 +210,7 @@ private slots:
     {
         seedLive();
         auto p = provider();
-        p->setCurrentType("live");
+        p->catalogue()->setCurrentType("live");
         test::wait(p->filterByCategory("News"));
 
         QSignalSpy changed(p.get(), &AppProvider::changed);
@@ -222,7 +222,7 @@ private slots:
         p->search("");
         QTRY_COMPARE(test::namesOf(p->filteredStreams()->rows()), (QStringList{"beta", "Zed"}));
 
-        p->setCurrentType("dashboard");
+        p->catalogue()->setCurrentType("dashboard");
         p->search("a");
         QTRY_COMPARE(p->filteredStreams()->count(), 0);
     }
@@ -245,7 +245,7 @@ private slots:
         QFETCH(QStringList, shown);
         seedLive();
         auto p = provider();
-        p->setCurrentType("live");
+        p->catalogue()->setCurrentType("live");
         test::wait(p->filterByCategory("Sports")); // cached from now on
         test::wait(p->filterByCategory("News"));
         if (sequence == "categories") {

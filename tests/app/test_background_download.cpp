@@ -151,7 +151,7 @@ private slots:
             const QList<CategoryRow> rows = p->categories()->rows();
             seen.append({p->movieLoadState(), p->bgMovieSaved(), p->bgMovieTotal(), p->bgPercentValue(),
                          rows.isEmpty() ? 0 : rows.first().count, p->filteredStreams()->count(),
-                         p->featuredMovies()->count()});
+                         p->discovery()->featuredMovies()->count()});
         });
         QVERIFY(waitForState(p.get(), "done", "done"));
 

@@ -222,7 +222,7 @@ private slots:
                  maxConnections.isValid() ? maxConnections : QVariant(qint64(1)));
         QCOMPARE(p->servers()->rows(), stored);
         if (error.isEmpty())
-            QVERIFY(p->dashboardLive()->count() > 0);
+            QVERIFY(p->discovery()->dashboardLive()->count() > 0);
     }
 
     // ---- view switching and forced reloads ---------------------------------------------------
@@ -462,7 +462,7 @@ private slots:
         connect(p.get(), &AppProvider::changed, this, [&] { progress << p->initProgress(); });
         test::wait(p->_init());
         QVERIFY(p->isReady());
-        QCOMPARE(p->dashboardLive()->count(), 30);
+        QCOMPARE(p->discovery()->dashboardLive()->count(), 30);
         QVERIFY(!progress.isEmpty());
         for (double v : progress)
             QCOMPARE(v, 0.0);
@@ -569,7 +569,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return test::wait(m_db->incompleteTypes()).isEmpty(); }, 20000));
         const qint64 extra = source == "api" ? 1 : 0;
         QCOMPARE(count("live") + count("movie") + count("series"), expected + extra);
-        QVERIFY(QTest::qWaitFor([&] { return p->dashboardLive()->count() > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return p->discovery()->dashboardLive()->count() > 0; }, 5000));
     }
 
     // ---- adding and deleting profiles --------------------------------------------------------

@@ -69,9 +69,24 @@ class TestDiscovery : public QObject {
     std::unique_ptr<DatabaseService> m_db;
     std::chrono::milliseconds m_tmdbDelay{0};
 
+    std::unique_ptr<TmdbService> m_tmdbService;
+
+    std::unique_ptr<Library> m_library;
+    std::unique_ptr<Discovery> m_discovery;
+
+    // A fresh discovery part with the library it reads, wired as the holder wires them.
+    Discovery *discovery()
+    {
+        m_discovery.reset();
+        m_library = std::make_unique<Library>(m_db.get());
+        m_discovery = std::make_unique<Discovery>(m_db.get(), m_library.get(), m_tmdbService.get());
+        return m_discovery.get();
+    }
+
     std::unique_ptr<AppProvider> provider()
     {
-        return std::make_unique<AppProvider>(m_db.get(), false);
+        return std::make_unique<AppProvider>(
+            AppProvider::Services{.database = m_db.get(), .tmdb = m_tmdbService.get()}, false);
     }
 
     // A catalogue with a few thousand fillers around the titles the cases look for.
@@ -128,6 +143,7 @@ private slots:
         qputenv("ZAVORA_TMDB_API_KEY", "0123456789abcdef0123456789abcdef");
         qputenv("ZAVORA_TMDB_API_BASE", m_tmdb->base().toUtf8());
         ApiSecurity::reload();
+        m_tmdbService = std::make_unique<TmdbService>();
     }
 
     void init()
@@ -143,6 +159,8 @@ private slots:
 
     void cleanup()
     {
+        m_discovery.reset();
+        m_library.reset();
         m_db.reset();
         m_dir.reset();
     }
@@ -167,7 +185,7 @@ private slots:
     {
         QFETCH(QString, type);
         QFETCH(QStringList, tmdbTitles);
-        auto p = provider();
+        auto p = discovery();
         StreamList items;
         for (int i = 0; i < tmdbTitles.size(); ++i)
             items << tmdbItem(i + 1, tmdbTitles[i], type);
@@ -192,14 +210,14 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, expectedId);
-        auto p = provider();
+        auto p = discovery();
         const std::optional<StreamModel> got = test::wait(p->resolveTmdbToLocal(tmdbItem(9, name, "movie")));
         QCOMPARE(got ? got->id : QString(), expectedId);
     }
 
     void resolveKeepsLocalEntries()
     {
-        auto p = provider();
+        auto p = discovery();
         const StreamModel local = entry("x1", "Anything", "movie");
         const std::optional<StreamModel> got = test::wait(p->resolveTmdbToLocal(local));
         QVERIFY(got);
@@ -234,7 +252,7 @@ private slots:
         QFETCH(StreamList, extra);
         QFETCH(QString, tiedPrefix);
         test::wait(m_db->saveStreams(extra));
-        auto p = provider();
+        auto p = discovery();
         const StreamList got = test::wait(p->findSimilarLocal(tmdbItem(5, query, "movie")));
         QVERIFY(got.size() <= 8);
         const QStringList ids = idsOf(got);
@@ -273,7 +291,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
         test::wait(m_db->saveStreams(pool));
-        auto p = provider();
+        auto p = discovery();
 
         QSet<QString> seen;
         for (int i = 0; i < pool.size(); ++i) {
@@ -300,7 +318,7 @@ private slots:
                                       entry("w2", "Other Show", "series", "Drama", "2.0"),
                                       entry("w3", "Solo", "series", "Drama", "8.0")}));
         m_tmdb->route("/trending/tv/day", FakeResponse::json(tmdbAnswer({QString::fromUtf8("باب الحارة")}, 1)));
-        auto p = provider();
+        auto p = discovery();
         test::wait(p->_loadDashboard());
         QCOMPARE(namesOf(p->trendingSeries()->rows()), QStringList{QString::fromUtf8("باب الحارة")});
         QCOMPARE(p->localTrendingSeries()->count(), 0);
@@ -313,12 +331,12 @@ private slots:
     {
         m_tmdbDelay = std::chrono::milliseconds(400);
         serveTmdb();
-        auto p = provider();
+        auto p = discovery();
         struct Seen {
             int live, movies, featured, trending;
         };
         QList<Seen> seen;
-        connect(p.get(), &AppProvider::changed, p.get(), [&] {
+        connect(p, &Discovery::rowsChanged, p, [&] {
             seen.append({p->dashboardLive()->count(), p->dashboardMovies()->count(),
                          p->featuredMovies()->count(), p->trendingMovies()->count()});
         });
@@ -350,7 +368,7 @@ private slots:
     {
         m_tmdbDelay = std::chrono::milliseconds(1500);
         serveTmdb();
-        auto p = provider();
+        auto p = discovery();
         p->setTmdbListWait(std::chrono::milliseconds(200));
         test::wait(p->_loadDashboard());
         QCOMPARE(p->dashboardLive()->count(), 30);
@@ -380,8 +398,8 @@ private slots:
         auto p = provider();
         test::wait(p->_init());
         QVERIFY(p->isReady());
-        QCOMPARE(p->dashboardLive()->count(), 30);
-        QCOMPARE(idsOf(p->localTrendingSeries()->rows()), (QStringList{"s_bb", "s_bab"}));
+        QCOMPARE(p->discovery()->dashboardLive()->count(), 30);
+        QCOMPARE(idsOf(p->discovery()->localTrendingSeries()->rows()), (QStringList{"s_bb", "s_bab"}));
     }
 };
 

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-// The engine and video controller of the application, installed under the shared holder as
-// main() does, for scenes that really play.
+// The engine, video controller and TMDB client of the application, installed under the shared
+// holder as main() does, for scenes that really play.
 class RealPlayback {
 public:
     void install()
@@ -17,7 +17,8 @@ public:
         m_controller = std::make_unique<VideoController>(m_engine.get(), true);
         AppProvider::install({.database = DatabaseService::shared(),
                               .engine = m_engine.get(),
-                              .videoController = m_controller.get()});
+                              .videoController = m_controller.get(),
+                              .tmdb = &m_tmdb});
     }
 
     // The holder first, then the controller (it holds the engine's render side), then the engine.
@@ -31,4 +32,5 @@ public:
 private:
     std::unique_ptr<MpvPlayer> m_engine;
     std::unique_ptr<VideoController> m_controller;
+    const TmdbService m_tmdb;
 };

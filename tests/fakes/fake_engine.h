@@ -5,8 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
-#include <QTimer>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
@@ -53,10 +52,8 @@ public:
     {
         opened << url;
         if (openDelay.count() > 0) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(openDelay);
-            co_await qCoro(&timer, &QTimer::timeout);
+            auto sleeping = QCoro::sleepFor(openDelay); // named: GCC 12 and awaited temporaries
+            co_await sleeping;
         }
         if (!opens && errorOnFailedOpen)
             emit error(QStringLiteral("cannot open ") + url);

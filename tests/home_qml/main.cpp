@@ -67,9 +67,10 @@ public:
             s.isSeries = s.streamType == QLatin1String("series");
             rows.append(s);
         }
-        auto *model = p->property(row.toUtf8().constData()).value<StreamListModel *>();
-        if (model)
-            model->replace(rows);
+        auto *model = p->discovery()->property(row.toUtf8().constData()).value<StreamListModel *>();
+        if (!model)
+            qFatal("no dashboard row named %s", qPrintable(row)); // a renamed row fails loudly
+        model->replace(rows);
     }
 
     // Holds a key down long enough to auto-repeat (QtTest cannot mark a repeat).
@@ -170,8 +171,8 @@ private:
     static QList<StreamListModel *> tmdbRows()
     {
         AppProvider *p = AppProvider::instance();
-        return {p->trendingMovies(), p->trendingSeries(),    p->netflixLatest(),
-                p->disneyLatest(),   p->amazonPrimeLatest(), p->shahidLatest()};
+        return {p->discovery()->trendingMovies(), p->discovery()->trendingSeries(),    p->discovery()->netflixLatest(),
+                p->discovery()->disneyLatest(),   p->discovery()->amazonPrimeLatest(), p->discovery()->shahidLatest()};
     }
 };
 

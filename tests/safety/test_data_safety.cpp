@@ -53,7 +53,10 @@ QByteArray playlist(int entries)
 
 void killHard(QProcess &process)
 {
-    ::kill(pid_t(process.processId()), SIGKILL);
+    // A process that already ended has no id: kill(0) would hit the whole process group,
+    // the test runner included.
+    if (const qint64 pid = process.processId(); pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
     process.waitForFinished(10000);
 }
 

@@ -39,12 +39,12 @@ Flickable {
 
         Repeater {
             model: [
-                { title: "Trending Today 🔥", list: dashboard.provider.trendingMovies, key: "trending" },
-                { title: "Trending Series 📺", list: dashboard.provider.trendingSeries, key: "trendingSeries" },
-                { title: "Netflix", list: dashboard.provider.netflixLatest, key: "netflix" },
-                { title: "Disney+", list: dashboard.provider.disneyLatest, key: "disney" },
-                { title: "Amazon Prime", list: dashboard.provider.amazonPrimeLatest, key: "amazon" },
-                { title: "Shahid", list: dashboard.provider.shahidLatest, key: "shahid" },
+                { title: "Trending Today 🔥", list: dashboard.provider.discovery.trendingMovies, key: "trending" },
+                { title: "Trending Series 📺", list: dashboard.provider.discovery.trendingSeries, key: "trendingSeries" },
+                { title: "Netflix", list: dashboard.provider.discovery.netflixLatest, key: "netflix" },
+                { title: "Disney+", list: dashboard.provider.discovery.disneyLatest, key: "disney" },
+                { title: "Amazon Prime", list: dashboard.provider.discovery.amazonPrimeLatest, key: "amazon" },
+                { title: "Shahid", list: dashboard.provider.discovery.shahidLatest, key: "shahid" },
             ]
 
             delegate: PosterRow {

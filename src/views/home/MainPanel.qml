@@ -15,8 +15,8 @@ Item {
                                          ? provider.settings.layoutMode : "grid"
     readonly property string mode: !provider ? "" : provider.isLoading ? "loading"
                                  : type === "dashboard"
-                                   ? (provider.dashboardLive.count === 0
-                                      && provider.dashboardMovies.count === 0
+                                   ? (provider.discovery.dashboardLive.count === 0
+                                      && provider.discovery.dashboardMovies.count === 0
                                       && provider.hasActiveServer ? "dashboardWaiting" : "dashboard")
                                  : home.showHistory ? "history"
                                  : home.showFavorites ? "favorites"

@@ -101,7 +101,7 @@ TestCase {
         tryVerify(() => provider.activeServer && provider.activeServer.host === profile.host, 20000)
         setSetting("language", "en")
         tab("dashboard")
-        tryVerify(() => provider.dashboardLive.count > 0, 20000)
+        tryVerify(() => provider.discovery.dashboardLive.count > 0, 20000)
         shot("en_dashboard")
 
         // Live: a category, a channel in the preview, then the player.
