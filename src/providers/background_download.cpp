@@ -67,26 +67,12 @@ std::optional<Fetched> fetchOnThisThread(const AppProvider::BackgroundRequest &m
     QEventLoop loop;
     bool givenUp = false;
     Fetched out;
+    BodyReader reader(HttpClient::maxBodySize);
     const auto take = [&] {
         if (givenUp)
             return;
-        if (out.body.isEmpty()) {
-            bool known = false;
-            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-            if (known && length > HttpClient::maxBodySize) {
-                givenUp = true;
-                reply->abort();
-                return;
-            }
-            if (known && length > 0)
-                out.body.reserve(length);
-        }
-        out.body.append(reply->read(HttpClient::maxBodySize + 1 - out.body.size()));
-        if (out.body.size() > HttpClient::maxBodySize) {
-            givenUp = true;
-            out.body = QByteArray();
-            reply->abort();
-        }
+        reader.take(reply.get(), HttpClient::maxBodySize);
+        givenUp = reader.tooLarge();
     };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -115,6 +101,7 @@ std::optional<Fetched> fetchOnThisThread(const AppProvider::BackgroundRequest &m
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (givenUp || !status.isValid() || reply->error() != QNetworkReply::NoError)
         return std::nullopt;
+    out.body = reader.takeBody();
     out.status = status.toInt();
     out.charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     out.encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();

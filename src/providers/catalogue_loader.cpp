@@ -106,6 +106,14 @@ bool refusesAccount(const QJsonObject &answer)
     return false;
 }
 
+// The address of a profile's whole playlist: its own link, else an Xtream account's export.
+QString wholePlaylistUrl(const ServerProfile &profile)
+{
+    if (!profile.url.isEmpty() || profile.type != QLatin1String("xtream"))
+        return profile.url;
+    return xtream::Account(profile.host, profile.username, profile.password).m3uUrl();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -442,9 +450,7 @@ QCoro::Task<> AppProvider::_completeCatalogue()
 
         // A playlist (or the account's export) holds every type: fetched again in full, it
         // overwrites what the cut save stored and adds what it never reached.
-        QString url = m_xtreamService ? m_xtreamService->m3uUrl() : profile.url;
-        if (url.isEmpty() && profile.type == QLatin1String("xtream"))
-            url = xtream::Account(profile.host, profile.username, profile.password).m3uUrl();
+        const QString url = m_xtreamService ? m_xtreamService->m3uUrl() : wholePlaylistUrl(profile);
         bool saved = false;
         if (!url.isEmpty()) {
             StreamList entries;
@@ -599,9 +605,7 @@ QCoro::Task<> AppProvider::_fetchMissing(QString type)
         const qint64 live = co_await counting;
         if (!self || live > 0)
             co_return;
-        QString url = profile.url;
-        if (url.isEmpty() && profile.type == QLatin1String("xtream"))
-            url = xtream::Account(profile.host, profile.username, profile.password).m3uUrl();
+        const QString url = wholePlaylistUrl(profile);
         if (url.isEmpty())
             co_return;
         auto loading = _saveWhenAny(m_m3uService->parseFromUrl(url), allTypes());

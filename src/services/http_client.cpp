@@ -173,6 +173,33 @@ bool sameName(QByteArrayView a, QByteArrayView b)
 
 } // namespace
 
+void BodyReader::take(QNetworkReply *reply, qint64 slice)
+{
+    if (m_tooLarge)
+        return;
+    if (!m_sized) {
+        m_sized = true;
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > m_limit) {
+            m_tooLarge = true;
+            reply->abort();
+            return;
+        }
+        if (known && length > 0)
+            m_body.reserve(length);
+    }
+    // The body never grows past the limit: what would not fit refuses the answer unread.
+    const qint64 room = m_limit - m_body.size();
+    if (reply->bytesAvailable() > room) {
+        m_tooLarge = true;
+        m_body = QByteArray();
+        reply->abort();
+        return;
+    }
+    m_body.append(reply->read(std::min<qint64>(slice, room)));
+}
+
 std::optional<QByteArray> inflateBody(QByteArrayView compressed, qint64 limit)
 {
     if (auto out = inflateWith(compressed, limit, 15 + 32))
@@ -319,43 +346,17 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
     // caller's (UI) thread. The slices share a state block, so a turn still queued when this
     // frame ends touches nothing of it.
     struct Receiving {
-        QByteArray body;
-        bool sized = false;
-        bool tooLarge = false;
+        explicit Receiving(qint64 limit) : reader(limit) {}
+        BodyReader reader;
         std::function<void()> drain;
     };
-    auto receiving = std::make_shared<Receiving>();
-    const auto takeSlice = [limit](QNetworkReply *r, Receiving &in) {
-        if (in.tooLarge)
-            return;
-        if (!in.sized) {
-            in.sized = true;
-            bool known = false;
-            const qint64 length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-            if (known && length > limit) {
-                in.tooLarge = true;
-                r->abort();
-                return;
-            }
-            if (known && length > 0)
-                in.body.reserve(length);
-        }
-        // The body never grows past the limit: what would not fit refuses the answer unread.
-        const qint64 room = limit - in.body.size();
-        if (r->bytesAvailable() > room) {
-            in.tooLarge = true;
-            in.body = QByteArray();
-            r->abort();
-            return;
-        }
-        in.body.append(r->read(std::min<qint64>(bodySlice, room)));
-    };
-    receiving->drain = [raw, weak = std::weak_ptr<Receiving>(receiving), takeSlice] {
+    auto receiving = std::make_shared<Receiving>(limit);
+    receiving->drain = [raw, weak = std::weak_ptr<Receiving>(receiving)] {
         const std::shared_ptr<Receiving> in = weak.lock();
         if (!in)
             return;
-        takeSlice(raw, *in);
-        if (!in->tooLarge && raw->bytesAvailable() > 0) {
+        in->reader.take(raw, bodySlice);
+        if (!in->reader.tooLarge() && raw->bytesAvailable() > 0) {
             QMetaObject::invokeMethod(raw, [weak] {
                 if (const std::shared_ptr<Receiving> again = weak.lock())
                     again->drain();
@@ -378,8 +379,8 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
         response.error = QStringLiteral("timed out");
         co_return response;
     }
-    while (!receiving->tooLarge && raw->bytesAvailable() > 0) {
-        takeSlice(raw, *receiving);
+    while (!receiving->reader.tooLarge() && raw->bytesAvailable() > 0) {
+        receiving->reader.take(raw, bodySlice);
         if (raw->bytesAvailable() > 0) {
             QTimer turn;
             turn.setSingleShot(true);
@@ -388,7 +389,7 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
             co_await yielding;
         }
     }
-    if (receiving->tooLarge) {
+    if (receiving->reader.tooLarge()) {
         response.error = QStringLiteral("body too large");
         co_return response;
     }
@@ -401,7 +402,7 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
     response.status = status.toInt();
     response.headers = raw->rawHeaderPairs();
     response.charset = charsetOf(response.header("content-type"));
-    response.body = std::move(receiving->body);
+    response.body = receiving->reader.takeBody();
     // An answer that broke off mid-body, or that Qt could not decode, is not an intact answer.
     const QNetworkReply::NetworkError error = raw->error();
     if (error != QNetworkReply::NoError && !errorMirrorsStatus(error, response.status)) {

@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QNetworkRequest;
 
 // Request headers in the order they are sent; names keep the caller's spelling.
@@ -68,6 +70,26 @@ std::optional<QByteArray> inflateBody(QByteArrayView compressed, qint64 limit);
 // reports 4xx/5xx answers as errors of their own, which only mirror the status. Any other error
 // (a reset, a cut body, a refused decompression, ...) is a failed exchange.
 bool errorMirrorsStatus(int error, int status);
+
+// Takes a reply's body as it arrives, up to a limit. A declared length past the limit, or more
+// bytes than would fit, refuses the answer at once (the reply is aborted, the body dropped), so
+// nothing beyond the limit and Qt's read buffer is ever held.
+class BodyReader {
+public:
+    explicit BodyReader(qint64 limit) : m_limit(limit) {}
+
+    // Reads what has arrived, at most `slice` bytes.
+    void take(QNetworkReply *reply, qint64 slice);
+    bool tooLarge() const { return m_tooLarge; }
+    const QByteArray &body() const { return m_body; }
+    QByteArray takeBody() { return std::exchange(m_body, QByteArray()); }
+
+private:
+    qint64 m_limit;
+    QByteArray m_body;
+    bool m_sized = false;
+    bool m_tooLarge = false;
+};
 
 // Small coroutine front of one QNetworkAccessManager; lives on the main thread.
 //
