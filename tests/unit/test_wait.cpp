@@ -4,10 +4,17 @@
 #include <QtTest>
 #include <qcoro/qcorosignal.h>
 
-#include <memory>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
+
+// Holds a task until the test lets it go.
+class Gate : public QObject {
+    Q_OBJECT
+
+signals:
+    void opened();
+};
 
 class TestWait : public QObject {
     Q_OBJECT
@@ -15,14 +22,14 @@ class TestWait : public QObject {
 private slots:
     void aTaskThatNeverEndsFailsTheWait()
     {
-        auto emitter = std::make_unique<QObject>();
-        auto never = [](QObject *o) -> QCoro::Task<int> {
-            auto destroyed = qCoro(o, &QObject::destroyed);
-            co_await destroyed;
+        Gate gate;
+        auto never = [](Gate *g) -> QCoro::Task<int> {
+            auto opening = qCoro(g, &Gate::opened);
+            co_await opening;
             co_return 1;
-        }(emitter.get());
+        }(&gate);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::wait(std::move(never), 100ms));
-        emitter.reset(); // the task ends now and frees itself
+        emit gate.opened(); // the task ends now and frees itself
     }
 
     void valuesAndErrorsComeThrough()
