@@ -23,13 +23,17 @@ private slots:
     void aTaskThatNeverEndsFailsTheWait()
     {
         Gate gate;
-        auto never = [](Gate *g) -> QCoro::Task<int> {
+        bool released = false;
+        auto never = [](Gate *g, bool *released) -> QCoro::Task<int> {
             auto opening = qCoro(g, &Gate::opened);
             co_await opening;
+            *released = true;
             co_return 1;
-        }(&gate);
+        }(&gate, &released);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::wait(std::move(never), 100ms));
-        emit gate.opened(); // the task ends now and frees itself
+        // The task goes on by itself; let it end so that nothing of it outlives the test.
+        emit gate.opened();
+        QTRY_VERIFY(released);
     }
 
     void valuesAndErrorsComeThrough()
