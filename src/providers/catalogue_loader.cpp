@@ -533,11 +533,8 @@ QCoro::Task<> AppProvider::loadData(QString type, bool forceRefresh)
             co_await reloading;
             if (!self)
                 co_return;
-            auto readingHistory = m_db->getHistory();
-            const StreamList history = co_await readingHistory;
-            if (!self)
-                co_return;
-            m_library->history()->replace(history);
+            auto reloadingHistory = m_library->reloadHistory();
+            co_await reloadingHistory;
         } catch (...) {
         }
         if (!self)

@@ -114,11 +114,10 @@ QCoro::Task<> Discovery::_loadDashboard()
 {
     QPointer<Discovery> self(this);
     try {
-        auto readingHistory = m_db->getHistory();
-        const StreamList history = co_await readingHistory;
+        auto reloadingHistory = m_library->reloadHistory();
+        co_await reloadingHistory;
         if (!self)
             co_return;
-        m_library->history()->replace(history);
         auto reloading = m_library->reloadFavorites();
         co_await reloading;
         if (!self)

@@ -220,7 +220,7 @@ QCoro::Task<> PlaybackSession::playStream(StreamModel entry)
         autoSelectBestTracks();
         if (position > 10 && duration > 0 && double(position) / double(duration) < finishedRatio)
             resumeAt(position);
-        startProgressTracking(entry.id);
+        m_progressTimer.start(m_timings.progressInterval);
     }
 
     auto writing = m_db->updateWatchProgress(entry.id, position, duration);
@@ -262,11 +262,6 @@ void PlaybackSession::resumeAt(qint64 position)
     });
     // A stream that never tells its duration is not resumed.
     QTimer::singleShot(m_timings.durationWait, watch, [watch] { delete watch; });
-}
-
-void PlaybackSession::startProgressTracking(const QString &)
-{
-    m_progressTimer.start(m_timings.progressInterval);
 }
 
 void PlaybackSession::autoSelectBestTracks()

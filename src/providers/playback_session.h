@@ -108,7 +108,6 @@ private:
     void onEngineCompleted(bool eof);
     QCoro::Task<> retryStream();
     void scheduleRetry(std::chrono::milliseconds delay);
-    void startProgressTracking(const QString &id);
     void autoSelectBestTracks();
     void resumeAt(qint64 position);
     // Whatever the current entry scheduled stops; its pending steps see a newer session.
