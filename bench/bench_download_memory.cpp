@@ -36,11 +36,11 @@ int child(const QString &mode, const QString &url)
     qint64 received = -1;
     QString error;
     if (mode == QLatin1String("worker")) {
-        AppProvider::BackgroundRequest message;
+        BackgroundDownload::BackgroundRequest message;
         message.url = url;
         message.kind = QStringLiteral("movie");
         message.host = QStringLiteral("http://127.0.0.1");
-        const AppProvider::BackgroundAnswer answer = AppProvider::_fetchAndParseStreams(message);
+        const BackgroundDownload::BackgroundAnswer answer = BackgroundDownload::_fetchAndParseStreams(message);
         received = answer.entries.size();
     } else {
         HttpClient http;

@@ -10,12 +10,6 @@ namespace {
 
 AppProvider *g_instance = nullptr;
 
-// Starts a task nobody waits for; the coroutine keeps itself alive until it ends.
-void startDetached(QCoro::Task<> &&task)
-{
-    Q_UNUSED(task);
-}
-
 } // namespace
 
 AppProvider::AppProvider(DatabaseService *database, bool startInit)
@@ -27,42 +21,81 @@ AppProvider::AppProvider(const Services &services, bool startInit)
     : m_db(services.database)
     , m_engine(services.engine)
     , m_videoController(services.videoController)
-    , m_servers(std::make_unique<ServerListModel>())
+    , m_gate(std::make_unique<loading::FlowGate>())
+    , m_servers(std::make_unique<ServerManager>(m_db))
+    , m_identity(std::make_unique<DeviceIdentity>(m_db))
+    , m_remote(std::make_unique<RemotePlaylists>())
+    , m_catalogue(std::make_unique<CatalogueBrowser>(m_db))
+    , m_library(std::make_unique<Library>(m_db))
 {
-    m_catalogue = std::make_unique<CatalogueBrowser>(m_db);
-    connect(m_catalogue.get(), &CatalogueBrowser::listChanged, this, &AppProvider::notify);
-    m_library = std::make_unique<Library>(m_db);
-    connect(m_library.get(), &Library::favoritesChanged, this, &AppProvider::notify);
-    connect(m_library.get(), &Library::historyChanged, this, &AppProvider::notify);
-    // The of-type rows follow the browsed type.
+    m_discovery = std::make_unique<Discovery>(m_db, m_library.get(), services.tmdb);
+    m_playback = std::make_unique<PlaybackSession>(m_db, m_engine, m_library->history(),
+                                                   services.playbackTimings);
+    m_background = std::make_unique<BackgroundDownload>(BackgroundDownload::Parts{
+        .database = m_db,
+        .servers = m_servers.get(),
+        .catalogue = m_catalogue.get(),
+        .discovery = m_discovery.get(),
+        .gate = m_gate.get(),
+    });
+    m_loader = std::make_unique<CatalogueLoader>(CatalogueLoader::Parts{
+        .database = m_db,
+        .engine = m_engine,
+        .servers = m_servers.get(),
+        .identity = m_identity.get(),
+        .remote = m_remote.get(),
+        .catalogue = m_catalogue.get(),
+        .library = m_library.get(),
+        .discovery = m_discovery.get(),
+        .playback = m_playback.get(),
+        .background = m_background.get(),
+        .gate = m_gate.get(),
+    });
+
+    // Who follows whom.
     connect(m_catalogue.get(), &CatalogueBrowser::currentTypeChanged, m_library.get(),
             [this] { m_library->setType(m_catalogue->currentType()); });
     m_library->setType(m_catalogue->currentType());
-    m_discovery = std::make_unique<Discovery>(m_db, m_library.get(), services.tmdb);
-    connect(m_discovery.get(), &Discovery::rowsChanged, this, &AppProvider::notify);
-    m_playback = std::make_unique<PlaybackSession>(m_db, m_engine, m_library->history(),
-                                                   services.playbackTimings);
+    connect(m_servers.get(), &ServerManager::activeServerChanged, m_playback.get(),
+            [this] { m_playback->setServer(m_servers->activeServer()); });
     m_playback->setSettings(m_settings);
-    // Screens read the session's state through the holder's properties as well.
-    for (auto signal : {&PlaybackSession::currentStreamChanged, &PlaybackSession::resumePositionChanged,
-                        &PlaybackSession::retryCountChanged, &PlaybackSession::episodesChanged,
-                        &PlaybackSession::opened})
-        connect(m_playback.get(), signal, this, &AppProvider::notify);
+    connect(m_loader.get(), &CatalogueLoader::settingsLoaded, this, &AppProvider::_setSettings);
+    connect(m_servers.get(), &ServerManager::serverAdded, m_remote.get(),
+            [this](const ServerProfile &p) { loading::startDetached(m_remote->_uploadPlaylistToServer(p)); });
+    connect(m_servers.get(), &ServerManager::serverDeleted, m_remote.get(),
+            [this](const QString &id, const QString &name) {
+                loading::startDetached(m_remote->_deletePlaylistFromServer(id, name));
+            });
+
+    // The one message the screens show: the latest of loading and playback.
+    connect(m_loader.get(), &CatalogueLoader::errorMessageChanged, this,
+            [this] { m_errorMessage = m_loader->errorMessage(); });
     connect(m_playback.get(), &PlaybackSession::errorMessageChanged, this, [this] {
         m_errorMessage = m_playback->errorMessage();
         notify();
     });
+
+    // Screens that read the holder's own properties re-read them after each step of a part.
+    connect(m_loader.get(), &CatalogueLoader::stepDone, this, &AppProvider::notify);
+    connect(m_background.get(), &BackgroundDownload::progressChanged, this, &AppProvider::notify);
+    connect(m_catalogue.get(), &CatalogueBrowser::listChanged, this, &AppProvider::notify);
+    connect(m_library.get(), &Library::favoritesChanged, this, &AppProvider::notify);
+    connect(m_library.get(), &Library::historyChanged, this, &AppProvider::notify);
+    connect(m_discovery.get(), &Discovery::rowsChanged, this, &AppProvider::notify);
+    for (auto signal : {&PlaybackSession::currentStreamChanged, &PlaybackSession::resumePositionChanged,
+                        &PlaybackSession::retryCountChanged, &PlaybackSession::episodesChanged,
+                        &PlaybackSession::opened})
+        connect(m_playback.get(), signal, this, &AppProvider::notify);
+
     watchLifecycle();
     if (startInit)
-        startDetached(_init());
+        loading::startDetached(_init());
 }
 
 AppProvider::~AppProvider()
 {
-    m_tearingDown = true;
-    emit tearingDown();
-    // A running list download gives up at once, so the worker does not hold up the exit.
-    m_workerCancelled->store(true);
+    // Pauses of the detached flows end at once, and the flows that waited in them stop.
+    m_gate->close();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -150,25 +183,21 @@ QCoro::Task<> AppProvider::dispose()
         co_return;
     m_disposed = true;
     m_listening = false;
-    if (m_playlistSyncTimer)
-        m_playlistSyncTimer->stop();
+    m_remote->stop();
     QPointer<AppProvider> self(this);
     // Nothing is notified from here on: listeners may already be going away.
     disconnect(m_playback.get(), nullptr, this, nullptr);
     disconnect(m_library.get(), nullptr, this, nullptr);
     disconnect(m_catalogue.get(), nullptr, this, nullptr);
     disconnect(m_discovery.get(), nullptr, this, nullptr);
+    disconnect(m_loader.get(), nullptr, this, nullptr);
+    disconnect(m_background.get(), nullptr, this, nullptr);
     auto stopping = m_playback->stopEngine();
     co_await stopping;
     if (!self)
         co_return;
     m_playback->shutDown();
     disconnect(this, &AppProvider::changed, nullptr, nullptr);
-}
-
-QVariant AppProvider::activeServerValue() const
-{
-    return m_activeServer ? QVariant::fromValue(*m_activeServer) : QVariant();
 }
 
 void AppProvider::_setSettings(const AppSettings &settings)
@@ -178,10 +207,28 @@ void AppProvider::_setSettings(const AppSettings &settings)
     m_catalogue->setSettings(settings);
 }
 
-void AppProvider::_setActiveServer(const std::optional<ServerProfile> &server)
+void AppProvider::setCatalogueTimings(const CatalogueTimings &t)
 {
-    m_activeServer = server;
-    m_playback->setServer(server);
+    m_loader->setTimings(t);
+    m_background->setTimings(t);
+}
+
+QCoro::Task<> AppProvider::addServer(ServerProfile profile)
+{
+    QPointer<AppProvider> self(this);
+    auto adding = m_servers->addServer(std::move(profile));
+    co_await adding;
+    if (self)
+        notify();
+}
+
+QCoro::Task<> AppProvider::deleteServer(QString id)
+{
+    QPointer<AppProvider> self(this);
+    auto deleting = m_servers->deleteServer(std::move(id));
+    co_await deleting;
+    if (self)
+        notify();
 }
 
 void AppProvider::togglePlayPause()
@@ -209,7 +256,7 @@ QCoro::Task<> AppProvider::updateSettings(AppSettings newSettings)
     m_catalogue->clearCache();
     notify();
     // Reloading the current type re-applies hidden categories and the live sort order.
-    if (m_catalogue->currentType() != QLatin1String("dashboard") && m_activeServer) {
+    if (m_catalogue->currentType() != QLatin1String("dashboard") && m_servers->activeServer()) {
         auto reloading = loadData(m_catalogue->currentType());
         co_await reloading;
     }

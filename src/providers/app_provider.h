@@ -1,33 +1,28 @@
 #pragma once
 
 #include "app_settings.h"
-#include "catalogue_names.h"
-#include "database_service.h"
-#include "latest_request.h"
+#include "background_download.h"
 #include "catalogue_browser.h"
+#include "catalogue_loader.h"
+#include "database_service.h"
+#include "device_identity.h"
 #include "discovery.h"
 #include "library.h"
 #include "list_models.h"
+#include "loading_steps.h"
 #include "playback_session.h"
 #include "player_engine.h"
-#include "server_model.h"
-#include "stream_model.h"
+#include "remote_playlists.h"
+#include "server_manager.h"
 #include "tmdb_service.h"
-#include "m3u_service.h"
-#include "xtream_service.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
-#include <QThreadPool>
-#include <QTimer>
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcoroqmltask.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -36,9 +31,10 @@ class QQmlEngine;
 class QWindow;
 class QJSEngine;
 
-// The one state holder: owns the services, the player and every list the screens show.
-// Scalar state notifies through `changed()` (one notification after each step, as screens
-// re-read everything they show); lists are stable models whose rows are replaced in place.
+// The composition root: builds the parts from the services main() hands over, wires them, and
+// exposes each to QML as a constant property. It forwards what the screens still read on the
+// holder itself; those properties notify through `changed()`, re-emitted after each step of a
+// part. Lists are stable models whose rows are replaced in place.
 //
 // GCC 12 destroys temporaries of a `co_await` expression twice: every awaited task is a named
 // local first.
@@ -57,13 +53,16 @@ class AppProvider : public QObject {
     Q_PROPERTY(Library *library READ library CONSTANT)
     Q_PROPERTY(CatalogueBrowser *catalogue READ catalogue CONSTANT)
     Q_PROPERTY(Discovery *discovery READ discovery CONSTANT)
+    Q_PROPERTY(ServerManager *serverManager READ serverManager CONSTANT)
+    Q_PROPERTY(CatalogueLoader *loader READ loader CONSTANT)
+    Q_PROPERTY(BackgroundDownload *download READ download CONSTANT)
+    Q_PROPERTY(DeviceIdentity *identity READ identity CONSTANT)
     Q_PROPERTY(StreamListModel *streams READ streams CONSTANT)
     Q_PROPERTY(StreamListModel *filteredStreams READ filteredStreams CONSTANT)
     Q_PROPERTY(CategoryListModel *categories READ categories CONSTANT)
     Q_PROPERTY(StreamListModel *history READ history CONSTANT)
     Q_PROPERTY(StreamListModel *favorites READ favorites CONSTANT)
     Q_PROPERTY(ServerListModel *servers READ servers CONSTANT)
-
 
     Q_PROPERTY(QString selectedCategory READ selectedCategory NOTIFY changed)
     Q_PROPERTY(QString currentType READ currentType NOTIFY changed)
@@ -91,8 +90,8 @@ class AppProvider : public QObject {
     Q_PROPERTY(QString seriesName READ seriesName NOTIFY changed)
     Q_PROPERTY(QString seriesIcon READ seriesIcon NOTIFY changed)
     Q_PROPERTY(QString seriesCategory READ seriesCategory NOTIFY changed)
-    // Playback (playback.cpp)
     Q_PROPERTY(QVariantList episodeList READ episodeList NOTIFY changed)
+    Q_PROPERTY(QVariant bgPercent READ bgPercentValue NOTIFY changed)
 
 public:
     // Desktop mapping of the application life cycle: a hidden or minimised window is
@@ -144,7 +143,7 @@ public:
     Q_INVOKABLE QCoro::QmlTask toggleFavoriteQml(const StreamModel &s) { return toggleFavorite(s); }
 
     // Start-up load; the constructor starts it without waiting.
-    QCoro::Task<> _init();
+    QCoro::Task<> _init() { return m_loader->_init(); }
 
     // --- discovery (forwarded to the dashboard)
     QCoro::Task<> _loadDashboard() { return m_discovery->_loadDashboard(); }
@@ -183,6 +182,11 @@ public:
     Library *library() const { return m_library.get(); }
     CatalogueBrowser *catalogue() const { return m_catalogue.get(); }
     Discovery *discovery() const { return m_discovery.get(); }
+    ServerManager *serverManager() const { return m_servers.get(); }
+    CatalogueLoader *loader() const { return m_loader.get(); }
+    BackgroundDownload *download() const { return m_background.get(); }
+    DeviceIdentity *identity() const { return m_identity.get(); }
+    RemotePlaylists *remotePlaylists() const { return m_remote.get(); }
 
     // --- lists
     StreamListModel *streams() const { return m_catalogue->streams(); }
@@ -190,30 +194,33 @@ public:
     CategoryListModel *categories() const { return m_catalogue->categories(); }
     StreamListModel *history() const { return m_library->history(); }
     StreamListModel *favorites() const { return m_library->favorites(); }
-    ServerListModel *servers() const { return m_servers.get(); }
+    ServerListModel *servers() const { return m_servers->servers(); }
 
     // --- scalar state
     QString selectedCategory() const { return m_catalogue->selectedCategory(); }
     QString currentType() const { return m_catalogue->currentType(); }
-    bool isLoading() const { return m_isLoading; }
-    bool isInitialized() const { return m_isInitialized; }
+    bool isLoading() const { return m_loader->isLoading(); }
+    bool isInitialized() const { return m_loader->isInitialized(); }
+    // The latest message of a loading step or of playback.
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
-    double initProgress() const { return m_initProgress; }
-    QString initStatus() const { return m_initStatus; }
-    bool isReady() const { return m_isReady; }
-    QString movieLoadState() const { return m_movieLoadState; }
-    QString seriesLoadState() const { return m_seriesLoadState; }
-    int bgMovieSaved() const { return m_bgMovieSaved; }
-    int bgMovieTotal() const { return m_bgMovieTotal; }
-    int bgSeriesSaved() const { return m_bgSeriesSaved; }
-    int bgSeriesTotal() const { return m_bgSeriesTotal; }
-    const std::optional<ServerProfile> &activeServer() const { return m_activeServer; }
-    QVariant activeServerValue() const;
-    bool hasActiveServer() const { return m_activeServer.has_value(); }
+    double initProgress() const { return m_loader->initProgress(); }
+    QString initStatus() const { return m_loader->initStatus(); }
+    bool isReady() const { return m_loader->isReady(); }
+    QString movieLoadState() const { return m_background->movieLoadState(); }
+    QString seriesLoadState() const { return m_background->seriesLoadState(); }
+    int bgMovieSaved() const { return m_background->bgMovieSaved(); }
+    int bgMovieTotal() const { return m_background->bgMovieTotal(); }
+    int bgSeriesSaved() const { return m_background->bgSeriesSaved(); }
+    int bgSeriesTotal() const { return m_background->bgSeriesTotal(); }
+    std::optional<int> bgPercent() const { return m_background->bgPercent(); }
+    QVariant bgPercentValue() const { return m_background->bgPercentValue(); }
+    const std::optional<ServerProfile> &activeServer() const { return m_servers->activeServer(); }
+    QVariant activeServerValue() const { return m_servers->activeServerValue(); }
+    bool hasActiveServer() const { return m_servers->hasActiveServer(); }
     const AppSettings &settings() const { return m_settings; }
-    QString macAddress() const { return m_macAddress; }
-    QString deviceKey() const { return m_deviceKey; }
+    QString macAddress() const { return m_identity->macAddress(); }
+    QString deviceKey() const { return m_identity->deviceKey(); }
     const QSet<QString> &favoriteIds() const { return m_library->favoriteIds(); }
     const std::optional<StreamModel> &currentStream() const { return m_playback->currentStream(); }
     QVariant currentStreamValue() const { return m_playback->currentStreamValue(); }
@@ -226,19 +233,13 @@ public:
     QString seriesCategory() const { return m_playback->seriesCategory(); }
     DatabaseService *databaseService() const { return m_db; }
 
-    // ===== Catalogue loading, server activation and background download =====
-    // (catalogue_loader.cpp, background_download.cpp)
-    Q_PROPERTY(QVariant bgPercent READ bgPercentValue NOTIFY changed)
-
-public:
-    // Makes `type` current and fills the lists for it; a forced reload downloads only the
-    // types whose catalogue is missing.
-    QCoro::Task<> loadData(QString type, bool forceRefresh = false);
-    // Makes the profile active and replaces the catalogue with its own.
-    QCoro::Task<> activateServer(ServerProfile profile);
-    // Stores a new, inactive profile.
+    // --- catalogue loading and profiles (forwarded to the loader and the server manager)
+    QCoro::Task<> loadData(QString type, bool forceRefresh = false)
+    {
+        return m_loader->loadData(std::move(type), forceRefresh);
+    }
+    QCoro::Task<> activateServer(ServerProfile profile) { return m_loader->activateServer(std::move(profile)); }
     QCoro::Task<> addServer(ServerProfile profile);
-    // Removes a profile; the active catalogue stays until another profile is activated.
     QCoro::Task<> deleteServer(QString id);
 
     Q_INVOKABLE QCoro::QmlTask loadDataQml(const QString &type, bool forceRefresh = false)
@@ -249,144 +250,44 @@ public:
     Q_INVOKABLE QCoro::QmlTask addServerQml(const ServerProfile &p) { return addServer(p); }
     Q_INVOKABLE QCoro::QmlTask deleteServerQml(const QString &id) { return deleteServer(id); }
 
-    // The client of the active Xtream profile, or null (M3U profiles, or an Xtream profile
-    // served through its M3U links because its account check failed).
-    const XtreamService *xtreamService() const { return m_xtreamService.get(); }
+    const XtreamService *xtreamService() const { return m_servers->xtreamService(); }
 
-    // What one full-list download hands to its worker: copied there, shared with nothing.
-    struct BackgroundRequest {
-        QString url;
-        HttpHeaders headers;
-        QString host;
-        QString username;
-        QString password;
-        xtream::CategoryMap catMap;
-        QString kind; // "movie" or "series"
-        std::chrono::milliseconds timeout{120'000};
-        // Entries kept of the list (all when negative); the rest are dropped on the worker.
-        qsizetype keep = -1;
-        // Set by the holder when it goes away, so a worker never outlives the program's end.
-        std::shared_ptr<std::atomic_bool> cancelled;
-    };
-    // The worker's answer: entries in server order, already in record form.
-    struct BackgroundAnswer {
-        StreamList entries;
-        qsizetype total = 0;   // elements of the server's array
-        bool wholeList = false; // the array was read to its end
-    };
-    // Runs on the worker: downloads and decodes one list. Never throws.
-    static BackgroundAnswer _fetchAndParseStreams(BackgroundRequest message);
-    // Stores the first 500 entries of "movie" or "series" (first start only).
-    QCoro::Task<> _preloadSample(QString type);
-    // Full movie list, then the series list, after a short delay.
-    QCoro::Task<> _loadBackgroundContent();
-    // Downloads and stores one type in portions, with progress.
-    QCoro::Task<> _downloadAndSaveType(QString url, QString categoriesAction, QString type);
-    // Overall progress of the running downloads, 0..100; nullopt when nothing is measurable.
-    std::optional<int> bgPercent() const;
-    QVariant bgPercentValue() const;
-
-    // Waits of the loading flows; tests shorten them.
-    struct CatalogueTimings {
-        std::chrono::milliseconds backgroundDelay{4'000};
-        std::chrono::milliseconds betweenTypes{3'000};
-        std::chrono::milliseconds sampleWait{12'000};
-        std::chrono::milliseconds portionPause{50};
-        std::chrono::milliseconds workerTimeout{120'000};
-    };
-    void setCatalogueTimings(const CatalogueTimings &t) { m_catalogueTimings = t; }
-    void setXtreamTimeouts(const XtreamTimeouts &t) { m_xtreamTimeouts = t; }
-    void setM3uOptions(const M3uService::Options &o) { m_m3uService = std::make_unique<M3uService>(nullptr, o); }
-
-    static constexpr int portionSize = 300;
-    static constexpr int sampleSize = 500;
-
-private:
-    // Shared steps of loading.
-    QCoro::Task<> _finishStartup();
-    // Awaits a downloaded list and saves it when it holds entries; true when it did. The list
-    // is the whole catalogue of the types in `completes`.
-    QCoro::Task<bool> _saveWhenAny(QCoro::Task<StreamList> fetching, QStringList completes);
-    // Fetches again what a save cut short (a crash, a kill) left incomplete, behind the screen.
-    QCoro::Task<> _completeCatalogue();
-    // Waits `duration`, or until the holder starts going away; callers check m_tearingDown.
-    QCoro::Task<> _pause(std::chrono::milliseconds duration);
-    QCoro::Task<> _fetchMissing(QString type);
-    QCoro::Task<> _storeCategoryOrder(QString type, xtream::CategoryMap categories);
-    QCoro::Task<> _stopLivePlayback();
-    void _startHourlySync();
-    void _setLoadState(const QString &type, const QString &state);
-    void _makeXtreamService(const ServerProfile &profile);
-
-    // Hooks of the steps that need the backend, the device identity and the remote playlists;
-    // they do nothing yet.
-    QCoro::Task<> _connectPlayerEvents();
-    QCoro::Task<> _ensureDeviceIdentity();
-    QCoro::Task<> _startUserSync();
-    QCoro::Task<> _loadPlaylistsFromServer();
-    QCoro::Task<> _syncPlaylistsFromServer();
-    QCoro::Task<> _uploadPlaylistToServer(ServerProfile profile);
-    QCoro::Task<> _deletePlaylistFromServer(QString id, QString name);
-
-    std::unique_ptr<M3uService> m_m3uService = std::make_unique<M3uService>();
-    std::unique_ptr<XtreamService> m_xtreamService;
-    XtreamTimeouts m_xtreamTimeouts;
-    CatalogueTimings m_catalogueTimings;
-    // Bumped by every activation: work started for an earlier catalogue stops instead of
-    // writing into the new one.
-    quint64 m_catalogueGeneration = 0;
-    bool m_backgroundRunning = false;
-    std::shared_ptr<std::atomic_bool> m_workerCancelled = std::make_shared<std::atomic_bool>(false);
-    std::unique_ptr<QThreadPool> m_worker = std::make_unique<QThreadPool>();
-    // ===== end of catalogue loading block =====
+    // Waits of the loading flows and the clients' time-outs; tests shorten them.
+    using CatalogueTimings = loading::CatalogueTimings;
+    void setCatalogueTimings(const CatalogueTimings &t);
+    void setXtreamTimeouts(const XtreamTimeouts &t) { m_servers->setXtreamTimeouts(t); }
+    void setM3uOptions(const M3uService::Options &o) { m_loader->setM3uOptions(o); }
 
 signals:
     void changed();
-    // The holder is being destroyed (see m_tearingDown).
-    void tearingDown();
 
 private:
     void notify() { emit changed(); }
-    // The settings and the active profile, shared with the parts that read them.
+    // The settings, shared with the parts that read them.
     void _setSettings(const AppSettings &settings);
-    void _setActiveServer(const std::optional<ServerProfile> &server);
     void watchLifecycle();
 
     DatabaseService *m_db = nullptr;
     QPointer<PlayerEngine> m_engine;
     QPointer<QObject> m_videoController;
 
-    std::unique_ptr<ServerListModel> m_servers;
-
-    bool m_isLoading = false;
-    bool m_isInitialized = false;
-    std::optional<QString> m_errorMessage;
-    double m_initProgress = 0;
-    QString m_initStatus;
-    bool m_isReady = false;
-    QString m_movieLoadState = QStringLiteral("idle");
-    QString m_seriesLoadState = QStringLiteral("idle");
-    int m_bgMovieSaved = 0;
-    int m_bgMovieTotal = 0;
-    int m_bgSeriesSaved = 0;
-    int m_bgSeriesTotal = 0;
-    std::optional<ServerProfile> m_activeServer;
     AppSettings m_settings;
-    QString m_macAddress;
-    QString m_deviceKey;
+    std::optional<QString> m_errorMessage;
 
+    // Declared first, so it outlives every part whose detached flows pause on it.
+    std::unique_ptr<loading::FlowGate> m_gate;
+    std::unique_ptr<ServerManager> m_servers;
+    std::unique_ptr<DeviceIdentity> m_identity;
+    std::unique_ptr<RemotePlaylists> m_remote;
     std::unique_ptr<CatalogueBrowser> m_catalogue;
     std::unique_ptr<Library> m_library;
     std::unique_ptr<Discovery> m_discovery;
     std::unique_ptr<PlaybackSession> m_playback;
-
-    std::unique_ptr<QTimer> m_playlistSyncTimer;
+    std::unique_ptr<BackgroundDownload> m_background;
+    std::unique_ptr<CatalogueLoader> m_loader;
 
     bool m_listening = false;
     bool m_disposed = false;
-    // Set (and tearingDown emitted) first thing in the destructor: pauses end at once, and the
-    // flows that waited in them stop instead of waiting on a timer that never fires.
-    bool m_tearingDown = false;
 
     // --- home screen
     // The library's rows the home screen shows beside the holder's own lists.

@@ -1,4 +1,9 @@
-#include "app_provider.h"
+#include "background_download.h"
+
+#include "catalogue_browser.h"
+#include "discovery.h"
+#include "http_client.h"
+#include "server_manager.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -17,14 +22,8 @@
 
 namespace {
 
-const QString kMovie = QStringLiteral("movie");
-const QString kSeries = QStringLiteral("series");
-
-// The coroutine keeps itself alive until it ends; nothing waits for it.
-void startDetached(QCoro::Task<> &&task)
-{
-    Q_UNUSED(task);
-}
+using loading::kMovie;
+using loading::kSeries;
 
 QString completeKey(const QString &type)
 {
@@ -51,7 +50,7 @@ struct Fetched {
 // One GET on the calling (worker) thread with its own network manager and event loop. Stops at
 // the deadline, when the holder goes away, or when the body grows past the client's limit; the
 // body is taken as it arrives so that no more than the limit and Qt's small read buffer are held.
-std::optional<Fetched> fetchOnThisThread(const AppProvider::BackgroundRequest &message)
+std::optional<Fetched> fetchOnThisThread(const BackgroundDownload::BackgroundRequest &message)
 {
     QNetworkAccessManager manager;
     manager.setTransferTimeout(0);
@@ -119,7 +118,7 @@ std::optional<Fetched> fetchOnThisThread(const AppProvider::BackgroundRequest &m
 // ---------------------------------------------------------------------------------------------
 // The worker
 
-AppProvider::BackgroundAnswer AppProvider::_fetchAndParseStreams(BackgroundRequest message)
+BackgroundDownload::BackgroundAnswer BackgroundDownload::_fetchAndParseStreams(BackgroundRequest message)
 {
     BackgroundAnswer answer;
     try {
@@ -160,12 +159,12 @@ AppProvider::BackgroundAnswer AppProvider::_fetchAndParseStreams(BackgroundReque
 namespace {
 
 // The worker's message for one type of the client's account.
-AppProvider::BackgroundRequest requestFor(const XtreamService &client, const QString &type,
+BackgroundDownload::BackgroundRequest requestFor(const XtreamService &client, const QString &type,
                                           const xtream::CategoryMap &categories,
                                           std::chrono::milliseconds timeout,
                                           std::shared_ptr<std::atomic_bool> cancelled)
 {
-    AppProvider::BackgroundRequest r;
+    BackgroundDownload::BackgroundRequest r;
     r.url = client.baseUrl() + QStringLiteral("&action=") + entriesActionOf(type);
     r.headers = XtreamService::requestHeaders();
     r.host = client.host();
@@ -178,11 +177,11 @@ AppProvider::BackgroundRequest requestFor(const XtreamService &client, const QSt
     return r;
 }
 
-QCoro::Task<AppProvider::BackgroundAnswer> runOnWorker(QThreadPool *pool,
-                                                        AppProvider::BackgroundRequest message)
+QCoro::Task<BackgroundDownload::BackgroundAnswer> runOnWorker(QThreadPool *pool,
+                                                        BackgroundDownload::BackgroundRequest message)
 {
-    QFuture<AppProvider::BackgroundAnswer> running = QtConcurrent::run(
-        pool, [message = std::move(message)]() { return AppProvider::_fetchAndParseStreams(message); });
+    QFuture<BackgroundDownload::BackgroundAnswer> running = QtConcurrent::run(
+        pool, [message = std::move(message)]() { return BackgroundDownload::_fetchAndParseStreams(message); });
     auto finishing = qCoro(running).waitForFinished();
     co_await finishing;
     // Taken, not copied: the UI thread must own the only copy, or dropping each saved portion
@@ -195,45 +194,65 @@ QCoro::Task<AppProvider::BackgroundAnswer> runOnWorker(QThreadPool *pool,
 // ---------------------------------------------------------------------------------------------
 // Progress
 
-std::optional<int> AppProvider::bgPercent() const
+BackgroundDownload::BackgroundDownload(const Parts &parts, QObject *parent)
+    : QObject(parent)
+    , m_db(parts.database)
+    , m_servers(parts.servers)
+    , m_catalogue(parts.catalogue)
+    , m_discovery(parts.discovery)
+    , m_gate(parts.gate)
+{
+    m_worker->setMaxThreadCount(1);
+}
+
+BackgroundDownload::~BackgroundDownload()
+{
+    m_workerCancelled->store(true);
+}
+
+std::optional<int> BackgroundDownload::bgPercent() const
 {
     qint64 saved = 0;
     qint64 total = 0;
-    if (m_movieLoadState == QLatin1String("loading") && m_bgMovieTotal > 0) {
-        saved += m_bgMovieSaved;
-        total += m_bgMovieTotal;
-    }
-    if (m_seriesLoadState == QLatin1String("loading") && m_bgSeriesTotal > 0) {
-        saved += m_bgSeriesSaved;
-        total += m_bgSeriesTotal;
+    for (const TypeProgress *p : {&m_movie, &m_series}) {
+        if (p->state == QLatin1String("loading") && p->total > 0) {
+            saved += p->saved;
+            total += p->total;
+        }
     }
     if (total == 0)
         return std::nullopt;
     return int(std::lround(std::clamp(double(saved) / double(total) * 100.0, 0.0, 100.0)));
 }
 
-QVariant AppProvider::bgPercentValue() const
+QVariant BackgroundDownload::bgPercentValue() const
 {
     const std::optional<int> p = bgPercent();
     return p ? QVariant(*p) : QVariant();
 }
 
-void AppProvider::_setLoadState(const QString &type, const QString &state)
+BackgroundDownload::TypeProgress &BackgroundDownload::progressOf(const QString &type)
 {
-    (type == kMovie ? m_movieLoadState : m_seriesLoadState) = state;
+    return type == kMovie ? m_movie : m_series;
+}
+
+void BackgroundDownload::settle(const QString &type, const QString &state)
+{
+    progressOf(type).state = state;
+    emit progressChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sample and full download
 
-QCoro::Task<> AppProvider::_preloadSample(QString type)
+QCoro::Task<> BackgroundDownload::_preloadSample(QString type)
 {
-    QPointer<AppProvider> self(this);
+    QPointer<BackgroundDownload> self(this);
     try {
-        if (!m_xtreamService || !m_activeServer)
+        if (!m_servers->xtreamService() || !m_servers->activeServer())
             co_return;
-        const quint64 generation = m_catalogueGeneration;
-        const XtreamService client = *m_xtreamService;
+        const quint64 generation = m_servers->generation();
+        const XtreamService client = *m_servers->xtreamService();
         auto reading = m_db->getSetting(completeKey(type));
         const std::optional<QString> complete = co_await reading;
         if (!self || complete == QLatin1String("true"))
@@ -243,18 +262,17 @@ QCoro::Task<> AppProvider::_preloadSample(QString type)
         const xtream::CategoryMap categories = co_await fetchingCategories;
         if (!self)
             co_return;
-        auto ordering = _storeCategoryOrder(type, categories);
+        auto ordering = loading::storeCategoryOrder(m_db, type, categories);
         co_await ordering;
         if (!self)
             co_return;
 
-        m_worker->setMaxThreadCount(1);
         BackgroundRequest message = requestFor(client, type, categories,
-                                               m_catalogueTimings.workerTimeout, m_workerCancelled);
+                                               m_timings.workerTimeout, m_workerCancelled);
         message.keep = sampleSize;
         auto running = runOnWorker(m_worker.get(), std::move(message));
         BackgroundAnswer answer = co_await running;
-        if (!self || generation != m_catalogueGeneration || answer.entries.isEmpty())
+        if (!self || generation != m_servers->generation() || answer.entries.isEmpty())
             co_return;
         auto saving = m_db->saveStreams(std::move(answer.entries));
         co_await saving;
@@ -263,20 +281,21 @@ QCoro::Task<> AppProvider::_preloadSample(QString type)
     }
 }
 
-QCoro::Task<> AppProvider::_loadBackgroundContent()
+QCoro::Task<> BackgroundDownload::_loadBackgroundContent()
 {
-    QPointer<AppProvider> self(this);
-    if (!m_xtreamService || m_backgroundRunning)
+    QPointer<BackgroundDownload> self(this);
+    if (!m_servers->xtreamService() || m_running)
         co_return;
-    m_backgroundRunning = true;
-    const quint64 generation = m_catalogueGeneration;
+    m_running = true;
+    const quint64 generation = m_servers->generation();
     const auto stillWanted = [&] {
-        return self && m_xtreamService && m_activeServer && generation == m_catalogueGeneration;
+        return self && m_servers->xtreamService() && m_servers->activeServer()
+            && generation == m_servers->generation();
     };
 
-    auto waiting = _pause(m_catalogueTimings.backgroundDelay);
+    auto waiting = m_gate->pause(m_timings.backgroundDelay);
     co_await waiting;
-    if (!self || m_tearingDown)
+    if (!self || m_gate->isClosed())
         co_return;
 
     for (const QString &type : {kMovie, kSeries}) {
@@ -289,72 +308,66 @@ QCoro::Task<> AppProvider::_loadBackgroundContent()
         if (!self)
             co_return;
         if (complete == QLatin1String("true")) {
-            _setLoadState(type, QStringLiteral("done"));
-            notify();
+            settle(type, QStringLiteral("done"));
             continue;
         }
         if (!stillWanted())
             continue;
-        const QString url = m_xtreamService->baseUrl() + QStringLiteral("&action=") + entriesActionOf(type);
+        const QString url = m_servers->xtreamService()->baseUrl() + QStringLiteral("&action=") + entriesActionOf(type);
         auto downloading = _downloadAndSaveType(url, categoriesActionOf(type), type);
         co_await downloading;
         if (!self)
             co_return;
         if (type == kMovie) {
-            auto resting = _pause(m_catalogueTimings.betweenTypes);
+            auto resting = m_gate->pause(m_timings.betweenTypes);
             co_await resting;
-            if (!self || m_tearingDown)
+            if (!self || m_gate->isClosed())
                 co_return;
         }
     }
-    m_backgroundRunning = false;
+    m_running = false;
 }
 
-QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesAction, QString type)
+QCoro::Task<> BackgroundDownload::_downloadAndSaveType(QString url, QString categoriesAction, QString type)
 {
-    QPointer<AppProvider> self(this);
-    int &saved = type == kMovie ? m_bgMovieSaved : m_bgSeriesSaved;
-    int &total = type == kMovie ? m_bgMovieTotal : m_bgSeriesTotal;
-    const auto settle = [&](const QString &state) {
-        _setLoadState(type, state);
-        notify();
-    };
+    QPointer<BackgroundDownload> self(this);
+    int &saved = progressOf(type).saved;
+    int &total = progressOf(type).total;
 
-    _setLoadState(type, QStringLiteral("loading"));
+    progressOf(type).state = QStringLiteral("loading");
     saved = 0;
     total = 0;
-    notify();
-    if (!m_xtreamService) {
-        settle(QStringLiteral("idle"));
+    emit progressChanged();
+    if (!m_servers->xtreamService()) {
+        settle(type, QStringLiteral("idle"));
         co_return;
     }
-    const quint64 generation = m_catalogueGeneration;
-    const XtreamService client = *m_xtreamService;
+    const quint64 generation = m_servers->generation();
+    const XtreamService client = *m_servers->xtreamService();
 
     try {
         auto fetchingCategories = client.fetchCategories(categoriesAction);
         const xtream::CategoryMap categories = co_await fetchingCategories;
         if (!self)
             co_return;
-        auto ordering = _storeCategoryOrder(type, categories);
+        auto ordering = loading::storeCategoryOrder(m_db, type, categories);
         co_await ordering;
         if (!self)
             co_return;
 
-        m_worker->setMaxThreadCount(1);
         BackgroundRequest message = requestFor(client, type, categories,
-                                               m_catalogueTimings.workerTimeout, m_workerCancelled);
+                                               m_timings.workerTimeout, m_workerCancelled);
         message.url = url;
         auto running = runOnWorker(m_worker.get(), std::move(message));
         BackgroundAnswer answer = co_await running;
         if (!self)
             co_return;
-        if (generation != m_catalogueGeneration || answer.total == 0 || answer.entries.isEmpty()) {
-            settle(QStringLiteral("idle"));
+        if (generation != m_servers->generation() || answer.total == 0 || answer.entries.isEmpty()) {
+            settle(type, QStringLiteral("idle"));
             co_return;
         }
         total = int(answer.total);
-        notify();
+        emit progressChanged();
 
         StreamList &entries = answer.entries;
         for (qsizetype start = 0; start < entries.size(); start += portionSize) {
@@ -367,9 +380,9 @@ QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesA
             co_await saving;
             if (!self)
                 co_return;
-            if (generation != m_catalogueGeneration) {
+            if (generation != m_servers->generation()) {
                 // Another profile took over; nothing more of this one goes into its catalogue.
-                settle(QStringLiteral("idle"));
+                settle(type, QStringLiteral("idle"));
                 co_return;
             }
             saved += int(end - start);
@@ -382,10 +395,10 @@ QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesA
             co_await refreshingOpen;
             if (!self)
                 co_return;
-            notify();
-            auto resting = _pause(m_catalogueTimings.portionPause);
+            emit progressChanged();
+            auto resting = m_gate->pause(m_timings.portionPause);
             co_await resting;
-            if (!self || m_tearingDown)
+            if (!self || m_gate->isClosed())
                 co_return;
         }
         const qsizetype received = entries.size();
@@ -421,13 +434,13 @@ QCoro::Task<> AppProvider::_downloadAndSaveType(QString url, QString categoriesA
             co_await marking;
             if (!self)
                 co_return;
-            settle(QStringLiteral("done"));
+            settle(type, QStringLiteral("done"));
         } else {
-            settle(QStringLiteral("idle"));
+            settle(type, QStringLiteral("idle"));
         }
     } catch (...) {
         if (!self)
             co_return;
-        settle(QStringLiteral("idle"));
+        settle(type, QStringLiteral("idle"));
     }
 }

@@ -264,7 +264,7 @@ private slots:
 
         auto p = provider(1h);
         test::wait(p->_init());
-        test::wait(p->_downloadAndSaveType(p->xtreamService()->baseUrl() + "&action=get_series",
+        test::wait(p->download()->_downloadAndSaveType(p->xtreamService()->baseUrl() + "&action=get_series",
                                            "get_series_categories", "series"));
         QCOMPARE(p->seriesLoadState(), state);
         QCOMPARE(p->bgSeriesSaved(), saved);
@@ -307,7 +307,7 @@ private slots:
 
         auto p = provider(1h);
         test::wait(p->_init());
-        test::wait(p->_downloadAndSaveType(p->xtreamService()->baseUrl() + "&action=get_vod_streams",
+        test::wait(p->download()->_downloadAndSaveType(p->xtreamService()->baseUrl() + "&action=get_vod_streams",
                                            "get_vod_categories", "movie"));
         QCOMPARE(p->bgMovieSaved(), listed);
         QCOMPARE(count("movie"), stored);

@@ -2,6 +2,7 @@
 // by ffmpeg at test time and served over 127.0.0.1, with a real database file.
 #include "api_security.h"
 #include "app_provider.h"
+#include "catalogue_names.h"
 #include "common/wait.h"
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
