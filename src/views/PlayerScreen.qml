@@ -44,44 +44,18 @@ FocusScope {
     property string bannerText: ""
     property string fitMode: "contain"
 
-    readonly property var buttons: _getButtons()
+    readonly property var buttons: PlayerRules.controlButtons(isLive, isEpisode, isPlaying, fitMode)
     readonly property bool exitDialogVisible: exitDialog.visible
     readonly property bool skipIntroShown: skipIntroAvailable && !introSkipped && !!stream && !isLive
-                                           && Math.floor(position) > 2 && Math.floor(position) < 90
+                                           && PlayerRules.skipIntroShown(position)
 
     // --- formatting
 
     function _fmt(seconds: real): string {
-        const total = Math.max(0, Math.floor(seconds))
-        const h = Math.floor(total / 3600)
-        const m = Math.floor(total / 60) - 60 * h
-        const s = total - 60 * Math.floor(total / 60)
-        const mm = (m < 10 ? "0" : "") + m
-        const ss = (s < 10 ? "0" : "") + s
-        return h > 0 ? h + ":" + mm + ":" + ss : mm + ":" + ss
+        return PlayerRules.clockText(seconds)
     }
 
     // --- controls
-
-    function _getButtons(): var {
-        const list = [{ id: "subtitles", icon: "subtitles", label: "ترجمة", isPrimary: false }]
-        if (isLive)
-            list.push({ id: "previous", icon: "skipPrevious", label: "السابقة", isPrimary: false })
-        else
-            list.push({ id: "back30", icon: "replay30", label: "-30", isPrimary: false })
-        list.push(isPlaying ? { id: "playPause", icon: "pause", label: "إيقاف", isPrimary: true }
-                            : { id: "playPause", icon: "play", label: "تشغيل", isPrimary: true })
-        if (isLive)
-            list.push({ id: "next", icon: "skipNext", label: "التالية", isPrimary: false })
-        else
-            list.push({ id: "forward30", icon: "forward30", label: "+30", isPrimary: false })
-        if (!isLive && isEpisode)
-            list.push({ id: "nextEpisode", icon: "skipNext", label: "التالية", isPrimary: false })
-        list.push(fitMode === "cover" ? { id: "fit", icon: "cropFree", label: "ملائم", isPrimary: false }
-                                      : { id: "fit", icon: "fitScreen", label: "ملء", isPrimary: false })
-        list.push({ id: "fullscreen", icon: "fullscreen", label: "ملء الشاشة", isPrimary: false })
-        return list
-    }
 
     function _runButton(index: int): void {
         const button = buttons[index]
@@ -237,22 +211,18 @@ FocusScope {
             duration = engine.duration
             isPlaying = engine.playing
         }
-        if (!introSkipped && Math.floor(position) > 90)
+        if (!introSkipped && Math.floor(position) > PlayerRules.introEnd)
             skipIntroAvailable = false
-        if (!stream || isLive)
+        if (!stream || isLive || !isEpisode || countdownActive)
             return
-        const d = Math.floor(duration)
-        const p = Math.floor(position)
-        if (!isEpisode || d <= 180 || p <= 0 || d - p > 90 || d - p <= 0 || countdownActive)
+        if (!PlayerRules.nextEpisodeDue(duration, position))
             return
         if (settings && settings.autoPlay)
             _startNextCountdown()
     }
 
     function _hasNextEpisode(): bool {
-        const index = provider.episodeIndex
-        const list = provider.episodeList || []
-        return index >= 0 && index < list.length - 1
+        return PlayerRules.hasNextEpisode(provider.episodeIndex, (provider.episodeList || []).length)
     }
 
     function _startNextCountdown(): void {
@@ -279,7 +249,7 @@ FocusScope {
     }
 
     function _skipIntro(): void {
-        provider.seekTo(90)
+        provider.seekTo(PlayerRules.introEnd)
         introSkipped = true
         skipIntroAvailable = false
         screenFocus.forceActiveFocus()
@@ -292,16 +262,13 @@ FocusScope {
         const count = list ? list.count : 0
         if (count === 0)
             return
-        let current = 0
+        let current = -1
         const id = stream ? stream.id : undefined
-        for (let i = 0; i < count; ++i) {
-            if (list.get(i).id === id) {
+        for (let i = 0; i < count && current < 0; ++i) {
+            if (list.get(i).id === id)
                 current = i
-                break
-            }
         }
-        const next = ((current + step) % count + count) % count
-        const entry = list.get(next)
+        const entry = list.get(PlayerRules.neighbourIndex(current, step, count))
         provider.playStreamQml(entry)
         bannerText = entry.name
         bannerVisible = true
@@ -356,29 +323,10 @@ FocusScope {
     function _applyAppearance(item: int): void {
         if (!settings)
             return
-        let size = settings.subtitleSize
-        let color = settings.subtitleColor
-        let background = settings.subtitleBackground
-        switch (item) {
-        case 0:
-            if (size <= 14)
-                return
-            size -= 2
-            break
-        case 1:
-            if (size >= 48)
-                return
-            size += 2
-            break
-        case 2: color = "white"; break
-        case 3: color = "yellow"; break
-        case 4: color = "green"; break
-        case 5: background = "none"; break
-        case 6: background = "semi"; break
-        case 7: background = "black"; break
-        default: return
-        }
-        provider.updateSubtitleStyleQml(size, color, background)
+        const next = PlayerRules.appearanceAfter(item, settings.subtitleSize, settings.subtitleColor,
+                                                 settings.subtitleBackground)
+        if (next)
+            provider.updateSubtitleStyleQml(next.size, next.color, next.background)
     }
 
     // --- leaving
