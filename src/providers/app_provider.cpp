@@ -222,6 +222,25 @@ QCoro::Task<> AppProvider::addServer(ServerProfile profile)
         notify();
 }
 
+QCoro::Task<bool> AppProvider::activateServerChecked(ServerProfile profile)
+{
+    QPointer<AppProvider> self(this);
+    auto activating = activateServer(std::move(profile));
+    co_await activating;
+    co_return self && !m_errorMessage;
+}
+
+QCoro::Task<bool> AppProvider::addAndActivateServer(ServerProfile profile)
+{
+    QPointer<AppProvider> self(this);
+    auto adding = addServer(profile);
+    co_await adding;
+    if (!self)
+        co_return false;
+    auto activating = activateServerChecked(std::move(profile));
+    co_return co_await activating;
+}
+
 QCoro::Task<> AppProvider::deleteServer(QString id)
 {
     QPointer<AppProvider> self(this);

@@ -246,8 +246,13 @@ public:
     {
         return loadData(type, forceRefresh);
     }
-    Q_INVOKABLE QCoro::QmlTask activateServerQml(const ServerProfile &p) { return activateServer(p); }
+    // For the servers screen, which goes home when an activation leaves no error: true then.
+    QCoro::Task<bool> activateServerChecked(ServerProfile profile);
+    // The add dialog's save: stores the new profile, then makes it the active one.
+    QCoro::Task<bool> addAndActivateServer(ServerProfile profile);
+    Q_INVOKABLE QCoro::QmlTask activateServerQml(const ServerProfile &p) { return activateServerChecked(p); }
     Q_INVOKABLE QCoro::QmlTask addServerQml(const ServerProfile &p) { return addServer(p); }
+    Q_INVOKABLE QCoro::QmlTask addAndActivateServerQml(const ServerProfile &p) { return addAndActivateServer(p); }
     Q_INVOKABLE QCoro::QmlTask deleteServerQml(const QString &id) { return deleteServer(id); }
 
     const XtreamService *xtreamService() const { return m_servers->xtreamService(); }

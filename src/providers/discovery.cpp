@@ -406,4 +406,27 @@ QCoro::QmlTask Discovery::findSimilarLocalQml(const StreamModel &entry)
     }(QPointer<Discovery>(this), entry);
 }
 
+QCoro::Task<Discovery::PosterChoice> Discovery::_onPosterTap(StreamModel entry)
+{
+    QPointer<Discovery> self(this);
+    PosterChoice choice;
+    auto resolving = resolveTmdbToLocal(entry);
+    choice.local = co_await resolving;
+    if (!self || choice.local)
+        co_return choice;
+    auto finding = findSimilarLocal(std::move(entry));
+    choice.similar = co_await finding;
+    co_return choice;
+}
+
+QCoro::QmlTask Discovery::posterTapQml(const StreamModel &entry)
+{
+    return [](QPointer<Discovery> self, StreamModel e) -> QCoro::Task<QVariant> {
+        auto choosing = self->_onPosterTap(e);
+        const PosterChoice choice = co_await choosing;
+        co_return QVariantMap{{QStringLiteral("local"), entryOrNull(choice.local)},
+                              {QStringLiteral("similar"), entries(choice.similar)}};
+    }(QPointer<Discovery>(this), entry);
+}
+
 #include "discovery.moc"

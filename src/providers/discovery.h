@@ -56,6 +56,13 @@ public:
     QCoro::Task<StreamList> findSimilarLocal(StreamModel entry);
     // One random but sensible entry of the type, not repeating itself until the pool is used up.
     QCoro::Task<std::optional<StreamModel>> smartPick(QString type);
+    // What a tapped poster leads to: the local entry to open (the poster's own, or the one behind
+    // a TMDB item), else the close local titles to choose from (empty: nothing to offer).
+    struct PosterChoice {
+        std::optional<StreamModel> local;
+        StreamList similar;
+    };
+    QCoro::Task<PosterChoice> _onPosterTap(StreamModel entry);
     // titles::_matchTitles on a worker thread.
     static QCoro::Task<StreamList> _matchTitlesOffThread(StreamList local, StreamList tmdbItems);
 
@@ -63,6 +70,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask smartPickQml(const QString &type);
     Q_INVOKABLE QCoro::QmlTask resolveTmdbToLocalQml(const StreamModel &entry);
     Q_INVOKABLE QCoro::QmlTask findSimilarLocalQml(const StreamModel &entry);
+    // A map of "local" (an entry or null) and "similar" (a list of entries).
+    Q_INVOKABLE QCoro::QmlTask posterTapQml(const StreamModel &entry);
     // "8K", "4K", "FHD", "HD", "SD" or "".
     Q_INVOKABLE QString qualityOf(const QString &name) const;
 

@@ -44,23 +44,9 @@ FocusScope {
         return isArabic ? ar : en
     }
 
-    // Calls a holder operation by name; its QML entry point (`nameQml`) when it has one.
-    // Answers undefined when the holder does not offer it.
-    function call(name: string, ...args): var {
-        if (!provider)
-            return undefined
-        const qml = provider[name + "Qml"]
-        if (typeof qml === "function")
-            return qml.apply(provider, args)
-        const plain = provider[name]
-        if (typeof plain === "function")
-            return plain.apply(provider, args)
-        return undefined
-    }
-
     // Switches the tab; answers the holder's task (or undefined).
     function loadData(type: string): var {
-        return call("loadData", type, false)
+        return provider ? provider.loadDataQml(type, false) : undefined
     }
 
     function navigate(route: string): void {
@@ -72,12 +58,12 @@ FocusScope {
     function chooseCategory(name: string): void {
         showFavorites = false
         showHistory = false
-        call("filterByCategory", name)
+        provider.filterByCategoryQml(name)
     }
 
     // Starts playback without waiting for it.
     function startStream(entry): void {
-        call("playStream", entry)
+        provider.playStreamQml(entry)
     }
 
     function openPlayer(): void {
@@ -123,7 +109,7 @@ FocusScope {
     }
 
     function toggleFavorite(entry): void {
-        call("toggleFavorite", entry)
+        provider.toggleFavoriteQml(entry)
     }
 
     function showMessage(text: string): void {
@@ -140,9 +126,7 @@ FocusScope {
 
     // Answers a smart-pick button after the pick (a spinner covers the wait).
     function smartPick(type: string): void {
-        const task = call("smartPick", type)
-        if (!task)
-            return
+        const task = provider.smartPickQml(type)
         spinner.open()
         task.then(entry => {
             if (!home)
@@ -167,28 +151,19 @@ FocusScope {
             else
                 playAndOpen(local)
         }
-        if (!entry.id.startsWith("tmdb_")) {
-            withLocal(entry)
-            return
-        }
-        spinner.open()
-        call("resolveTmdbToLocal", entry).then(local => {
+        // Only a TMDB item has something to wait for.
+        if (entry.id.startsWith("tmdb_"))
+            spinner.open()
+        provider.discovery.posterTapQml(entry).then(choice => {
             if (!home)
                 return
             spinner.close()
-            if (local) {
-                withLocal(local)
-                return
-            }
-            call("findSimilarLocal", entry).then(similar => {
-                if (!home)
-                    return
-                if (!similar || similar.length === 0) {
-                    showMessage(t("هذا المحتوى غير متوفر في قائمتك", "Not available in your library"))
-                    return
-                }
-                similarSheet.offer(entry, similar, withLocal)
-            })
+            if (choice.local)
+                withLocal(choice.local)
+            else if (choice.similar.length === 0)
+                showMessage(t("هذا المحتوى غير متوفر في قائمتك", "Not available in your library"))
+            else
+                similarSheet.offer(entry, choice.similar, withLocal)
         })
     }
 

@@ -72,8 +72,8 @@ FocusScope {
 
     function _connect(profile): void {
         const guard = screen.guard
-        provider.activateServerQml(profile).then(() => {
-            if (guard.alive && !screen.provider.errorMessage)
+        provider.activateServerQml(profile).then(activated => {
+            if (guard.alive && activated)
                 screen._goHome()
         })
     }
@@ -105,13 +105,9 @@ FocusScope {
 
     function _onAdd(profile): void {
         const guard = screen.guard
-        provider.addServerQml(profile).then(() => {
-            if (!guard.alive)
-                return
-            screen.provider.activateServerQml(profile).then(() => {
-                if (guard.alive && !screen.provider.errorMessage)
-                    screen._goHome()
-            })
+        provider.addAndActivateServerQml(profile).then(activated => {
+            if (guard.alive && activated)
+                screen._goHome()
         })
     }
 

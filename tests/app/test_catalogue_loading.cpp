@@ -600,6 +600,30 @@ private slots:
         QCOMPARE(p->filteredStreams()->rows(), shown);
         QCOMPARE(count("live"), 2);
     }
+
+    // The add dialog's save: the profile is stored either way, and the answer says whether the
+    // screen may go home (the activation left no error).
+    void addThenActivate_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("activated");
+        QTest::newRow("reachable list") << "/list.m3u" << true;
+        QTest::newRow("empty list") << "/empty.m3u" << false;
+        QTest::newRow("missing list") << "/gone.m3u" << false;
+    }
+
+    void addThenActivate()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, activated);
+        auto p = provider();
+        const ServerProfile added = m3uProfile("7", path);
+        QCOMPARE(test::wait(p->addAndActivateServer(added)), activated);
+        QCOMPARE(p->servers()->count(), 1);
+        QCOMPARE(p->errorMessageText().isEmpty(), activated);
+        QCOMPARE(p->activeServer() ? p->activeServer()->id : QString(), QString("7"));
+        QCOMPARE(count("live") > 0, activated);
+    }
 };
 
 QTEST_MAIN(TestCatalogueLoading)

@@ -224,6 +224,30 @@ private slots:
         QCOMPARE(*got, local);
     }
 
+    // A tapped poster opens its local entry, else offers close titles, else nothing.
+    void posterTap_data()
+    {
+        QTest::addColumn<StreamModel>("poster");
+        QTest::addColumn<QString>("localId");
+        QTest::addColumn<bool>("offersSimilar");
+
+        QTest::newRow("local poster") << entry("x1", "Anything", "movie") << "x1" << false;
+        QTest::newRow("TMDB item with a local title") << tmdbItem(9, "The Matrix", "movie") << "m_matrix" << false;
+        QTest::newRow("TMDB item with close titles") << tmdbItem(9, "Filler Quest Movie", "movie") << "" << true;
+        QTest::newRow("TMDB item without any") << tmdbItem(9, "Nonexistent Title", "movie") << "" << false;
+    }
+
+    void posterTap()
+    {
+        QFETCH(StreamModel, poster);
+        QFETCH(QString, localId);
+        QFETCH(bool, offersSimilar);
+        auto p = discovery();
+        const Discovery::PosterChoice choice = test::wait(p->_onPosterTap(poster));
+        QCOMPARE(choice.local ? choice.local->id : QString(), localId);
+        QCOMPARE(!choice.similar.isEmpty(), offersSimilar);
+    }
+
     void similar_data()
     {
         QTest::addColumn<QString>("query");

@@ -19,8 +19,8 @@ FakeProvider {
         callsChanged()
     }
 
-    function _done() {
-        return { then: callback => callback() }
+    function _done(value) {
+        return { then: callback => callback(value) }
     }
 
     function setServers(maps) {
@@ -38,7 +38,12 @@ FakeProvider {
         errorMessage = activationError
         if (activationError === "")
             activeServer = profile
-        return _done()
+        return _done(activationError === "")
+    }
+
+    function addAndActivateServerQml(profile) {
+        addServerQml(profile)
+        return activateServerQml(profile)
     }
 
     function deleteServerQml(id) {

@@ -111,18 +111,18 @@ Rectangle {
             TransportButton {
                 objectName: "rewindButton"
                 glyph: "\u23EA"
-                onTap: panel.home.call("seekRelative", -30)
+                onTap: panel.home.provider.seekRelative(-30)
             }
             TransportButton {
                 objectName: "playPauseButton"
                 glyph: panel.provider && panel.provider.player && panel.provider.player.paused
                        ? "\u25B6" : "\u23F8"
-                onTap: panel.home.call("togglePlayPause")
+                onTap: panel.home.provider.togglePlayPause()
             }
             TransportButton {
                 objectName: "forwardButton"
                 glyph: "\u23E9"
-                onTap: panel.home.call("seekRelative", 30)
+                onTap: panel.home.provider.seekRelative(30)
             }
         }
 
@@ -133,7 +133,7 @@ Rectangle {
             TransportButton {
                 objectName: "stopButton"
                 glyph: "\u23F9"
-                onTap: panel.home.call("stopPlayback")
+                onTap: panel.home.provider.stopPlaybackQml()
             }
             TransportButton {
                 objectName: "previewFullScreen"

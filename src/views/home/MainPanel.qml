@@ -32,7 +32,7 @@ Item {
             quiet = true
             searchField.setText(text)
             quiet = false
-            panel.home.call("search", text)
+            panel.home.provider.search(text)
         }
         if (loading && typeof loading.then === "function")
             loading.then(run)
@@ -134,7 +134,7 @@ Item {
             hint: panel.home.t("بحث...", "Search...")
             onChanged: text => {
                 if (!panel.quiet)
-                    panel.home.call("search", text)
+                    panel.home.provider.search(text)
             }
         }
     }

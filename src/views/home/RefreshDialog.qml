@@ -78,7 +78,7 @@ Popup {
                     isPrimary: true
                     onTap: {
                         dialog.close()
-                        dialog.home.call("loadData", dialog.home.currentType, true)
+                        dialog.home.provider.loadDataQml(dialog.home.currentType, true)
                     }
                 }
             }
