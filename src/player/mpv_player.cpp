@@ -1,3 +1,6 @@
+// One file for the media engine: every mpv property, command and event the player uses is mapped
+// here, so the rest of the program never sees the C interface.
+
 #include "mpv_player.h"
 
 #include "mpv_names.h"

@@ -1,3 +1,6 @@
+// The start-up sequence, the type switch and the activation in one file: they share the loading
+// state (progress, readiness, the message) and the steps that fetch and save a whole catalogue.
+
 #include "catalogue_loader.h"
 
 #include "background_download.h"

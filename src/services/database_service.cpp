@@ -1,3 +1,6 @@
+// One file for the database: every statement sits beside the schema it relies on and the single
+// thread that runs it, and the save, index and completeness rules share their transactions.
+
 #include "database_service.h"
 
 #include "api_security.h"

@@ -1,3 +1,7 @@
+// One file for the panel's JSON: the streaming reader, the key tables of each entry kind and the
+// conversions share the hot loop that a 100,000-entry list runs through; apart, they would be
+// read together anyway.
+
 #include "xtream_json.h"
 
 #include "catalogue_ids.h"

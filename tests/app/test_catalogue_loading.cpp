@@ -1,5 +1,6 @@
 // The holder's catalogue flows end to end: a fake Xtream panel and M3U links on 127.0.0.1, a
-// real database file, and the holder's own operations.
+// real database file, and the holder's own operations. Long because each flow is checked on
+// several paths against the same fixture.
 #include "api_security.h"
 #include "app_provider.h"
 #include "m3u_service.h"

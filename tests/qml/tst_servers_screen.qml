@@ -1,3 +1,5 @@
+// Every case of the servers screen and its dialogs on one stand-in holder; long because each
+// dialog is walked by keys in both layouts.
 import QtQuick
 import QtQuick.Controls
 import QtTest

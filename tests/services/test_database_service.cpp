@@ -1,3 +1,6 @@
+// Every case of the database service on the same real-file fixture, grouped by operation; long
+// because the save, read, upgrade and recovery rules are each checked on the file itself.
+
 #include "api_security.h"
 #include "common/wait.h"
 #include "database_service.h"
