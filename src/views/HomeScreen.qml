@@ -81,7 +81,7 @@ FocusScope {
         titleOpened(entry)
         const win = ApplicationWindow.window
         if (win && typeof win.push === "function")
-            win.push(titlePage, { entry: entry, home: home })
+            win.push(titlePage, { entry: entry, isArabic: isArabic })
     }
 
     // A tap on a grid tile or a list row.
@@ -143,14 +143,18 @@ FocusScope {
         })
     }
 
+    // A continue-watching poster, or the local entry behind a poster: a series opens, anything
+    // else plays.
+    function continueTap(entry): void {
+        if (entry.isSeries)
+            openTitle(entry)
+        else
+            playAndOpen(entry)
+    }
+
     // A poster of a TMDB row: the local entry behind it, or a choice among similar titles.
     function posterTap(entry): void {
-        const withLocal = local => {
-            if (local.isSeries)
-                openTitle(local)
-            else
-                playAndOpen(local)
-        }
+        const withLocal = local => continueTap(local)
         // Only a TMDB item has something to wait for.
         if (entry.id.startsWith("tmdb_"))
             spinner.open()
@@ -219,7 +223,14 @@ FocusScope {
     TopBar {
         id: topBar
 
-        home: home
+        isArabic: home.isArabic
+        currentType: home.currentType
+        timeFormat: provider && provider.settings ? provider.settings.timeFormat : "24"
+        download: (provider && provider.download) || null
+        openedAt: home.openedAt
+        onTabChosen: type => home.loadData(type)
+        onNavigateRequested: route => home.navigate(route)
+        onRefreshRequested: provider.loadDataQml(home.currentType, true)
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -291,12 +302,15 @@ FocusScope {
     SimilarSheet {
         id: similarSheet
 
-        home: home
+        isArabic: home.isArabic
+        onLibrarySearchRequested: item => home.searchLibrary(item)
     }
 
     Component {
         id: titlePage
 
-        TitlePage {}
+        TitlePage {
+            onPlayRequested: entry => home.playAndOpen(entry)
+        }
     }
 }

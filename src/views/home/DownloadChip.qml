@@ -6,18 +6,20 @@ import Zavora
 Rectangle {
     id: chip
 
-    required property var home
-    readonly property var provider: home.provider
+    required property BackgroundDownload download
+    required property bool isArabic
+    // When the screen opened (ms since 1970): "Ready" shows for its first 10 seconds.
+    required property double openedAt
 
-    readonly property bool downloading: !!provider
-                                        && (provider.movieLoadState === "loading"
-                                            || provider.seriesLoadState === "loading")
-    readonly property var percent: provider && provider.bgPercent !== undefined
-                                   && provider.bgPercent !== null ? provider.bgPercent : undefined
+    readonly property bool downloading: !!download
+                                        && (download.movieLoadState === "loading"
+                                            || download.seriesLoadState === "loading")
+    readonly property var percent: download && download.bgPercent !== undefined
+                                   && download.bgPercent !== null ? download.bgPercent : undefined
     property bool fresh: true
     readonly property string mode: downloading && percent !== undefined ? "loading"
-                                 : (fresh && !!provider && provider.movieLoadState === "done"
-                                    && provider.seriesLoadState === "done") ? "ready" : ""
+                                 : (fresh && !!download && download.movieLoadState === "done"
+                                    && download.seriesLoadState === "done") ? "ready" : ""
 
     objectName: "downloadChip"
     visible: mode !== ""
@@ -30,7 +32,7 @@ Rectangle {
 
     // "Ready" shows only while fewer than 10 seconds have passed since the screen opened.
     Timer {
-        interval: Math.max(0, chip.home.openedAt + 10000 - Date.now())
+        interval: Math.max(0, chip.openedAt + 10000 - Date.now())
         running: chip.fresh
         onTriggered: chip.fresh = false
     }
@@ -62,8 +64,8 @@ Rectangle {
             objectName: "downloadChipText"
             anchors.verticalCenter: parent.verticalCenter
             text: chip.mode === "loading"
-                  ? chip.home.t("تحميل ", "Loading ") + Math.round(chip.percent) + "%"
-                  : chip.home.t("مكتمل", "Ready")
+                  ? (chip.isArabic ? "تحميل " : "Loading ") + Math.round(chip.percent) + "%"
+                  : (chip.isArabic ? "مكتمل" : "Ready")
             color: AppTheme.darkTheme.text
             font.family: AppTheme.fontFamily
             font.pixelSize: 12

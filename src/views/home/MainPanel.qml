@@ -71,7 +71,14 @@ Item {
         active: panel.mode === "dashboard"
         visible: active
         sourceComponent: Dashboard {
-            home: panel.home
+            discovery: panel.home.provider.discovery || null
+            library: panel.home.provider.library || null
+            isArabic: panel.home.isArabic
+            scrollMemory: panel.home.rowScrollers
+            onSmartPickRequested: type => panel.home.smartPick(type)
+            onContinueTapped: entry => panel.home.continueTap(entry)
+            onPosterTapped: entry => panel.home.posterTap(entry)
+            onFavoriteToggled: entry => panel.home.toggleFavorite(entry)
         }
     }
 

@@ -2,17 +2,23 @@ import QtQuick
 import Zavora
 
 // A titled horizontal strip of posters, left out entirely while its list is empty. Its scroll
-// position lives in the home screen, by title, so it survives the row being rebuilt.
+// position is kept in `scrollMemory` by title, so it survives the row being rebuilt.
 Column {
     id: row
 
-    required property var home
+    // Watch progress of the continue-watching posters; absent, they show none.
+    property Library library: null
+    // Scroll positions by row title, shared by the rows of one screen.
+    property var scrollMemory: ({})
     property string title
     property var model
     property int stripHeight: 200
     // The continue-watching row: progress bars, and a tap plays or opens without TMDB lookup.
     property bool continueWatching: false
     readonly property alias strip: strip
+
+    signal tapped(var entry)
+    signal favoriteToggled(var entry)
 
     visible: !!model && model.count > 0
     height: visible ? implicitHeight : 0
@@ -58,31 +64,22 @@ Column {
             model: row.model
 
             Component.onCompleted: {
-                const saved = row.home.rowScrollers[row.title]
+                const saved = row.scrollMemory[row.title]
                 if (saved !== undefined)
                     contentX = saved
             }
-            onContentXChanged: row.home.rowScrollers[row.title] = contentX
+            onContentXChanged: row.scrollMemory[row.title] = contentX
 
             delegate: PosterTile {
                 required property int index
 
-                home: row.home
                 width: 130
                 height: row.stripHeight
                 showProgress: row.continueWatching
-                onTap: {
-                    if (row.continueWatching) {
-                        if (entry.isSeries)
-                            row.home.openTitle(entry)
-                        else
-                            row.home.playAndOpen(entry)
-                    } else {
-                        row.home.posterTap(entry)
-                    }
-                }
+                progress: row.continueWatching && row.library ? row.library.progressOf(entry) : 0
+                onTap: row.tapped(entry)
                 longPressEnabled: !row.continueWatching
-                onLongPress: row.home.toggleFavorite(entry)
+                onLongPress: row.favoriteToggled(entry)
                 onFocused: strip.positionViewAtIndex(index, ListView.Contain)
             }
         }

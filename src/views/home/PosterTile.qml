@@ -6,10 +6,11 @@ import Zavora
 FocusBtn {
     id: tile
 
-    required property var home
     required property var record
     readonly property var entry: record
     property bool showProgress: false
+    // Watched share, 0..1.
+    property real progress: 0
 
     Rectangle {
         id: picture
@@ -58,7 +59,7 @@ FocusBtn {
         color: Qt.rgba(1, 1, 1, 0.2)
 
         Rectangle {
-            width: parent.width * (tile.home.provider ? tile.home.provider.progressOf(tile.entry) : 0)
+            width: parent.width * tile.progress
             height: parent.height
             color: "#E74C3C"
         }

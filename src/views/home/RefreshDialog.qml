@@ -6,7 +6,10 @@ import Zavora
 Popup {
     id: dialog
 
-    required property var home
+    required property bool isArabic
+
+    // The user asked for the refresh.
+    signal confirmed()
 
     objectName: "refreshDialog"
     parent: Overlay.overlay
@@ -44,7 +47,7 @@ Popup {
             spacing: 16
 
             Text {
-                text: dialog.home.t("تحديث البيانات", "Refresh Data")
+                text: (dialog.isArabic ? "تحديث البيانات" : "Refresh Data")
                 color: AppTheme.darkTheme.text
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 18
@@ -53,8 +56,7 @@ Popup {
 
             Text {
                 width: parent.width
-                text: dialog.home.t("هل تريد تحديث جميع البيانات؟ قد يستغرق هذا بعض الوقت.",
-                                    "Refresh all data? This may take some time.")
+                text: (dialog.isArabic ? "هل تريد تحديث جميع البيانات؟ قد يستغرق هذا بعض الوقت." : "Refresh all data? This may take some time.")
                 wrapMode: Text.WordWrap
                 color: Qt.rgba(1, 1, 1, 0.8)
                 font.family: AppTheme.fontFamily
@@ -67,18 +69,18 @@ Popup {
 
                 DialogBtn {
                     objectName: "refreshCancel"
-                    label: dialog.home.t("إلغاء", "Cancel")
+                    label: (dialog.isArabic ? "إلغاء" : "Cancel")
                     onTap: dialog.close()
                 }
                 DialogBtn {
                     id: refreshButton
 
                     objectName: "refreshConfirm"
-                    label: dialog.home.t("تحديث", "Refresh")
+                    label: (dialog.isArabic ? "تحديث" : "Refresh")
                     isPrimary: true
                     onTap: {
                         dialog.close()
-                        dialog.home.provider.loadDataQml(dialog.home.currentType, true)
+                        dialog.confirmed()
                     }
                 }
             }

@@ -7,12 +7,15 @@ import Zavora
 Popup {
     id: sheet
 
-    required property var home
+    required property bool isArabic
     property var item
     property var candidates: []
     // Called with the chosen local entry.
     property var onChoice: null
     readonly property alias list: list
+
+    // "Search full library" for the TMDB item.
+    signal librarySearchRequested(var item)
 
     function offer(tmdbItem, similar, choose): void {
         item = tmdbItem
@@ -99,7 +102,7 @@ Popup {
                     anchors.leftMargin: 8
                     anchors.right: closeButton.left
                     anchors.verticalCenter: parent.verticalCenter
-                    text: sheet.home.t("نتائج مشابهة لـ ", "Similar to ")
+                    text: (sheet.isArabic ? "نتائج مشابهة لـ " : "Similar to ")
                           + "\"" + (sheet.item ? sheet.item.name : "") + "\""
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -130,8 +133,7 @@ Popup {
 
             Text {
                 width: parent.width
-                text: sheet.home.t("العنوان الأصلي غير موجود حرفياً، اختر النسخة الصحيحة:",
-                                   "Exact title not found, pick the correct match:")
+                text: (sheet.isArabic ? "العنوان الأصلي غير موجود حرفياً، اختر النسخة الصحيحة:" : "Exact title not found, pick the correct match:")
                 wrapMode: Text.WordWrap
                 color: Qt.rgba(1, 1, 1, 0.7)
                 font.family: AppTheme.fontFamily
@@ -241,7 +243,7 @@ Popup {
                 onTap: {
                     const tmdbItem = sheet.item
                     sheet.close()
-                    sheet.home.searchLibrary(tmdbItem)
+                    sheet.librarySearchRequested(tmdbItem)
                 }
 
                 Rectangle {
@@ -251,7 +253,7 @@ Popup {
                 }
                 Text {
                     anchors.centerIn: parent
-                    text: sheet.home.t("بحث في القائمة الكاملة", "Search full library")
+                    text: (sheet.isArabic ? "بحث في القائمة الكاملة" : "Search full library")
                     color: "black"
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 15

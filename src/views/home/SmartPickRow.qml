@@ -5,12 +5,14 @@ import Zavora
 Column {
     id: row
 
-    required property var home
+    required property bool isArabic
+
+    signal picked(string type)
 
     spacing: 8
 
     Text {
-        text: row.home.t("اقتراح ذكي ✨", "Smart Picks ✨")
+        text: row.isArabic ? "اقتراح ذكي ✨" : "Smart Picks ✨"
         width: parent.width
         // The reading side: right in Arabic, left otherwise.
         horizontalAlignment: Text.AlignLeft
@@ -41,7 +43,7 @@ Column {
                 objectName: "smartPick_" + modelData.type
                 width: (buttons.width - 2 * buttons.spacing) / 3
                 height: 56
-                onTap: row.home.smartPick(modelData.type)
+                onTap: row.picked(modelData.type)
 
                 Rectangle {
                     anchors.fill: parent
@@ -68,7 +70,7 @@ Column {
 
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: row.home.t(pick.modelData.ar, pick.modelData.en)
+                        text: row.isArabic ? pick.modelData.ar : pick.modelData.en
                         color: AppTheme.darkTheme.text
                         font.family: AppTheme.fontFamily
                         font.pixelSize: 15

@@ -7,7 +7,9 @@ Page {
     id: page
 
     property var entry
-    property var home
+    property bool isArabic: true
+
+    signal playRequested(var entry)
 
     objectName: "titlePage"
     focus: true
@@ -67,7 +69,7 @@ Page {
                 objectName: "playButton"
                 width: 160
                 height: 44
-                onTap: page.home.playAndOpen(page.entry)
+                onTap: page.playRequested(page.entry)
 
                 Rectangle {
                     anchors.fill: parent
@@ -76,7 +78,7 @@ Page {
                 }
                 Text {
                     anchors.centerIn: parent
-                    text: (page.home ? page.home.t("تشغيل", "Play") : "Play") + "  \u25B6"
+                    text: (page.isArabic ? "تشغيل" : "Play") + "  \u25B6"
                     color: "black"
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 16

@@ -5,9 +5,18 @@ import Zavora
 Item {
     id: bar
 
-    required property var home
-    readonly property var provider: home.provider
+    required property bool isArabic
+    // "dashboard", "live", "movie" or "series".
+    required property string currentType
+    required property string timeFormat
+    required property BackgroundDownload download
+    required property double openedAt
     readonly property alias homeTab: homeTab
+
+    signal tabChosen(string type)
+    signal navigateRequested(string route)
+    // Confirmed in the refresh dialog.
+    signal refreshRequested()
 
     Row {
         id: tabs
@@ -21,32 +30,34 @@ Item {
             id: homeTab
 
             objectName: "tab_dashboard"
-            label: bar.home.t("الرئيسية", "Home")
-            selected: bar.home.currentType === "dashboard"
-            onTap: bar.home.loadData("dashboard")
+            label: (bar.isArabic ? "الرئيسية" : "Home")
+            selected: bar.currentType === "dashboard"
+            onTap: bar.tabChosen("dashboard")
         }
         TabButton {
             objectName: "tab_live"
-            label: bar.home.t("مباشر", "Live")
-            selected: bar.home.currentType === "live"
-            onTap: bar.home.loadData("live")
+            label: (bar.isArabic ? "مباشر" : "Live")
+            selected: bar.currentType === "live"
+            onTap: bar.tabChosen("live")
         }
         TabButton {
             objectName: "tab_movie"
-            label: bar.home.t("أفلام", "Movies")
-            selected: bar.home.currentType === "movie"
-            onTap: bar.home.loadData("movie")
+            label: (bar.isArabic ? "أفلام" : "Movies")
+            selected: bar.currentType === "movie"
+            onTap: bar.tabChosen("movie")
         }
         TabButton {
             objectName: "tab_series"
-            label: bar.home.t("مسلسلات", "Series")
-            selected: bar.home.currentType === "series"
-            onTap: bar.home.loadData("series")
+            label: (bar.isArabic ? "مسلسلات" : "Series")
+            selected: bar.currentType === "series"
+            onTap: bar.tabChosen("series")
         }
 
         DownloadChip {
             anchors.verticalCenter: parent.verticalCenter
-            home: bar.home
+            download: bar.download
+            isArabic: bar.isArabic
+            openedAt: bar.openedAt
         }
     }
 
@@ -69,18 +80,17 @@ Item {
         ToolButton {
             objectName: "playlistsButton"
             glyph: "\u2630"
-            onTap: bar.home.navigate("/servers")
+            onTap: bar.navigateRequested("/servers")
         }
         ToolButton {
             objectName: "settingsButton"
             glyph: "\u2699"
-            onTap: bar.home.navigate("/settings")
+            onTap: bar.navigateRequested("/settings")
         }
 
         ClockWidget {
             anchors.verticalCenter: parent.verticalCenter
-            timeFormat: bar.provider && bar.provider.settings ? bar.provider.settings.timeFormat
-                                                              : "24"
+            timeFormat: bar.timeFormat
         }
 
         Rectangle {
@@ -106,7 +116,8 @@ Item {
     RefreshDialog {
         id: refreshDialog
 
-        home: bar.home
+        isArabic: bar.isArabic
+        onConfirmed: bar.refreshRequested()
     }
 
     component TabButton: FocusBtn {
