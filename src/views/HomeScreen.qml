@@ -246,7 +246,21 @@ FocusScope {
         CategorySidebar {
             id: sidebar
 
-            home: home
+            provider: home.provider
+            isArabic: home.isArabic
+            showFavorites: home.showFavorites
+            showHistory: home.showHistory
+            categoryQuery: home.categoryQuery
+            onCategoryQueryEdited: text => home.categoryQuery = text
+            onFavoritesChosen: {
+                home.showFavorites = true
+                home.showHistory = false
+            }
+            onHistoryChosen: {
+                home.showHistory = true
+                home.showFavorites = false
+            }
+            onCategoryChosen: name => home.chooseCategory(name)
             visible: home.currentType !== "dashboard"
             width: visible ? 200 : 0
             anchors.left: parent.left
@@ -257,7 +271,19 @@ FocusScope {
         MainPanel {
             id: mainPanel
 
-            home: home
+            provider: home.provider
+            type: home.currentType
+            showHistory: home.showHistory
+            showFavorites: home.showFavorites
+            isArabic: home.isArabic
+            currentStream: home.currentStream
+            scrollMemory: home.rowScrollers
+            onSmartPickRequested: type => home.smartPick(type)
+            onContinueTapped: entry => home.continueTap(entry)
+            onPosterTapped: entry => home.posterTap(entry)
+            onEntryOpened: entry => home.openEntry(entry)
+            onRowSelected: entry => home.selectRow(entry)
+            onFavoriteToggled: entry => home.toggleFavorite(entry)
             anchors.left: sidebar.right
             anchors.right: livePanel.left
             anchors.top: parent.top
@@ -267,7 +293,12 @@ FocusScope {
         LivePanel {
             id: livePanel
 
-            home: home
+            provider: home.provider
+            isArabic: home.isArabic
+            stream: home.currentStream
+            previewTapCount: home.previewTapCount
+            onPreviewTapped: home.previewTap()
+            onOpenPlayerRequested: home.openPlayer()
             visible: home.liveChannelPlaying
             width: visible ? 300 : 0
             anchors.right: parent.right
@@ -286,7 +317,6 @@ FocusScope {
     HomeExitDialog {
         id: exitDialog
 
-        home: home
         onClosed: home.exitDialogOpen = false
         onAccepted: Qt.quit()
     }

@@ -5,11 +5,21 @@ import Zavora
 Rectangle {
     id: sidebar
 
-    required property var home
-    readonly property var provider: home.provider
-    readonly property string query: home.categoryQuery.toLowerCase()
+    // The state holder: categories, favourites and history counts, the selected category.
+    required property var provider
+    required property bool isArabic
+    required property bool showFavorites
+    required property bool showHistory
+    // The filter typed into the sidebar's own search.
+    required property string categoryQuery
+    readonly property string query: categoryQuery.toLowerCase()
     readonly property alias list: list
     readonly property alias searchField: searchField
+
+    signal categoryQueryEdited(string text)
+    signal favoritesChosen()
+    signal historyChosen()
+    signal categoryChosen(string name)
 
     color: Qt.rgba(0, 0, 0, 0.35)
     clip: true
@@ -21,7 +31,7 @@ Rectangle {
         anchors.topMargin: 10
         anchors.left: parent.left
         anchors.leftMargin: 12
-        text: sidebar.home.t("التصنيفات", "Categories")
+        text: (sidebar.isArabic ? "التصنيفات" : "Categories")
         color: AppTheme.darkTheme.text
         font.family: AppTheme.fontFamily
         font.pixelSize: 15
@@ -37,8 +47,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: 8
-        hint: sidebar.home.t("بحث تصنيف...", "Search...")
-        onChanged: text => sidebar.home.categoryQuery = text
+        hint: (sidebar.isArabic ? "بحث تصنيف..." : "Search...")
+        onChanged: text => sidebar.categoryQueryEdited(text)
     }
 
     ListView {
@@ -67,25 +77,19 @@ Rectangle {
                 objectName: "favoritesRow"
                 width: parent.width
                 glyph: "\u2665"
-                label: sidebar.home.t("المفضلة", "Favorites")
+                label: (sidebar.isArabic ? "المفضلة" : "Favorites")
                 badge: sidebar.provider ? sidebar.provider.favoritesOfType.count : 0
-                highlighted: sidebar.home.showFavorites
-                onTap: {
-                    sidebar.home.showFavorites = true
-                    sidebar.home.showHistory = false
-                }
+                highlighted: sidebar.showFavorites
+                onTap: sidebar.favoritesChosen()
             }
             CategoryRow {
                 objectName: "historyRow"
                 width: parent.width
                 glyph: "\u231A"
-                label: sidebar.home.t("السجل", "History")
+                label: (sidebar.isArabic ? "السجل" : "History")
                 badge: sidebar.provider ? sidebar.provider.historyOfType.count : 0
-                highlighted: sidebar.home.showHistory
-                onTap: {
-                    sidebar.home.showHistory = true
-                    sidebar.home.showFavorites = false
-                }
+                highlighted: sidebar.showHistory
+                onTap: sidebar.historyChosen()
             }
             Item { width: 1; height: 4 }
         }
@@ -106,9 +110,9 @@ Rectangle {
             // "الكل" counts everything; the badge shows the per-category counts.
             badge: index > 0 ? count : -1
             starred: sidebar.provider && name === sidebar.provider.selectedCategory
-                     && !sidebar.home.showFavorites && !sidebar.home.showHistory
+                     && !sidebar.showFavorites && !sidebar.showHistory
             highlighted: starred
-            onTap: sidebar.home.chooseCategory(name)
+            onTap: sidebar.categoryChosen(name)
         }
     }
 

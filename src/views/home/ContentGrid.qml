@@ -6,7 +6,10 @@ import Zavora
 GridView {
     id: grid
 
-    required property var home
+    required property Library library
+
+    signal entryOpened(var entry)
+    signal favoriteToggled(var entry)
     property int columns: 6
     property real spacing: 6
     // Tile width over tile height.
@@ -37,8 +40,10 @@ GridView {
             anchors.fill: parent
             anchors.rightMargin: grid.spacing
             anchors.bottomMargin: grid.spacing
-            home: grid.home
+            library: grid.library
             entry: parent.record
+            onOpened: entry => grid.entryOpened(entry)
+            onFavoriteToggled: entry => grid.favoriteToggled(entry)
         }
     }
 }

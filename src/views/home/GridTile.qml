@@ -5,17 +5,20 @@ import Zavora
 FocusBtn {
     id: tile
 
-    required property var home
+    // Favourites and watch progress; absent, the tile shows neither.
+    required property Library library
     property var entry
-    readonly property real watched: home.provider && entry
-                                   ? (home.provider.history.count, home.provider.progressOf(entry)) : 0
-    // Reading the count makes the heart follow every change of the favourites.
-    readonly property bool favorite: !!entry && !!home.provider && home.provider.favorites.count >= 0
-                                     && home.provider.isFavorite(entry.id)
+    // Reading the counts makes the bar and the heart follow every change of history and favourites.
+    readonly property real watched: library && entry ? (library.history.count, library.progressOf(entry)) : 0
+    readonly property bool favorite: !!entry && !!library && library.favorites.count >= 0
+                                     && library.isFavorite(entry.id)
+
+    signal opened(var entry)
+    signal favoriteToggled(var entry)
 
     longPressEnabled: true
-    onTap: home.openEntry(entry)
-    onLongPress: home.toggleFavorite(entry)
+    onTap: opened(entry)
+    onLongPress: favoriteToggled(entry)
 
     Rectangle {
         id: picture

@@ -6,8 +6,6 @@ import Zavora
 Popup {
     id: dialog
 
-    required property var home
-
     signal accepted()
 
     objectName: "exitDialog"

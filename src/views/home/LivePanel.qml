@@ -7,9 +7,16 @@ import Zavora
 Rectangle {
     id: panel
 
-    required property var home
-    readonly property var provider: home.provider
-    readonly property var stream: home.currentStream
+    // The state holder: the engine and its video, the device identity, the active profile.
+    required property var provider
+    required property bool isArabic
+    // The channel playing in the preview.
+    required property var stream
+    // Taps on the preview so far (the second opens the player).
+    required property int previewTapCount
+
+    signal previewTapped()
+    signal openPlayerRequested()
     readonly property alias preview: preview
     property bool copied: false
 
@@ -29,7 +36,7 @@ Rectangle {
             objectName: "preview"
             width: parent.width
             height: 170
-            onTap: panel.home.previewTap()
+            onTap: panel.previewTapped()
 
             Rectangle {
                 anchors.fill: parent
@@ -72,7 +79,7 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 height: 26
-                visible: panel.home.previewTapCount === 1 && !!panel.stream
+                visible: panel.previewTapCount === 1 && !!panel.stream
                 color: Qt.rgba(0, 0, 0, 0.6)
 
                 Text {
@@ -111,18 +118,18 @@ Rectangle {
             TransportButton {
                 objectName: "rewindButton"
                 glyph: "\u23EA"
-                onTap: panel.home.provider.seekRelative(-30)
+                onTap: panel.provider.seekRelative(-30)
             }
             TransportButton {
                 objectName: "playPauseButton"
                 glyph: panel.provider && panel.provider.player && panel.provider.player.paused
                        ? "\u25B6" : "\u23F8"
-                onTap: panel.home.provider.togglePlayPause()
+                onTap: panel.provider.togglePlayPause()
             }
             TransportButton {
                 objectName: "forwardButton"
                 glyph: "\u23E9"
-                onTap: panel.home.provider.seekRelative(30)
+                onTap: panel.provider.seekRelative(30)
             }
         }
 
@@ -133,7 +140,7 @@ Rectangle {
             TransportButton {
                 objectName: "stopButton"
                 glyph: "\u23F9"
-                onTap: panel.home.provider.stopPlaybackQml()
+                onTap: panel.provider.stopPlaybackQml()
             }
             TransportButton {
                 objectName: "previewFullScreen"
@@ -141,7 +148,7 @@ Rectangle {
                 glyph: "\u2922"
                 onTap: {
                     WindowControl.setFullScreen(true)
-                    panel.home.openPlayer()
+                    panel.openPlayerRequested()
                 }
             }
         }
@@ -164,8 +171,7 @@ Rectangle {
 
         Text {
             width: parent.width
-            text: panel.home.t("لإضافة/إدارة قوائم التشغيل، استخدم القيم التالية على الموقع الإلكتروني.",
-                               "To add/manage playlists, use the values below on the website.")
+            text: (panel.isArabic ? "لإضافة/إدارة قوائم التشغيل، استخدم القيم التالية على الموقع الإلكتروني." : "To add/manage playlists, use the values below on the website.")
             wrapMode: Text.WordWrap
             color: Qt.rgba(1, 1, 1, 0.7)
             font.family: AppTheme.fontFamily
@@ -190,12 +196,12 @@ Rectangle {
         }
 
         DeviceValue {
-            caption: panel.home.t("عنوان ماك", "MAC Address")
+            caption: (panel.isArabic ? "عنوان ماك" : "MAC Address")
             value: panel.provider ? panel.provider.macAddress : ""
         }
 
         DeviceValue {
-            caption: panel.home.t("مفتاح الجهاز", "Device Key")
+            caption: (panel.isArabic ? "مفتاح الجهاز" : "Device Key")
             value: panel.provider ? panel.provider.deviceKey : ""
         }
 

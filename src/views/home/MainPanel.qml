@@ -7,9 +7,15 @@ import Zavora
 Item {
     id: panel
 
-    required property var home
-    readonly property var provider: home.provider
-    readonly property string type: home.currentType
+    // The state holder the panel shows.
+    required property var provider
+    required property string type
+    required property bool showHistory
+    required property bool showFavorites
+    required property bool isArabic
+    property var currentStream
+    // Scroll positions of the dashboard rows by title, kept by the screen.
+    property var scrollMemory: ({})
     readonly property string category: provider ? provider.selectedCategory : ""
     readonly property string layoutMode: provider && provider.settings
                                          ? provider.settings.layoutMode : "grid"
@@ -18,12 +24,20 @@ Item {
                                    ? (provider.discovery.dashboardLive.count === 0
                                       && provider.discovery.dashboardMovies.count === 0
                                       && provider.hasActiveServer ? "dashboardWaiting" : "dashboard")
-                                 : home.showHistory ? "history"
-                                 : home.showFavorites ? "favorites"
+                                 : showHistory ? "history"
+                                 : showFavorites ? "favorites"
                                  : type === "live" ? "live"
                                  : layoutMode === "list" ? "list" : "grid"
     readonly property alias searchField: searchField
     readonly property Item body: bodyLoader.item
+
+    signal smartPickRequested(string type)
+    signal continueTapped(var entry)
+    signal posterTapped(var entry)
+    // A tile of a grid, and a row of a list.
+    signal entryOpened(var entry)
+    signal rowSelected(var entry)
+    signal favoriteToggled(var entry)
 
     // Puts a text into the search box and searches it, once the tab being loaded is in place
     // (a search that finished first would be replaced by the tab's own list).
@@ -32,7 +46,7 @@ Item {
             quiet = true
             searchField.setText(text)
             quiet = false
-            panel.home.provider.search(text)
+            panel.provider.search(text)
         }
         if (loading && typeof loading.then === "function")
             loading.then(run)
@@ -71,14 +85,14 @@ Item {
         active: panel.mode === "dashboard"
         visible: active
         sourceComponent: Dashboard {
-            discovery: panel.home.provider.discovery || null
-            library: panel.home.provider.library || null
-            isArabic: panel.home.isArabic
-            scrollMemory: panel.home.rowScrollers
-            onSmartPickRequested: type => panel.home.smartPick(type)
-            onContinueTapped: entry => panel.home.continueTap(entry)
-            onPosterTapped: entry => panel.home.posterTap(entry)
-            onFavoriteToggled: entry => panel.home.toggleFavorite(entry)
+            discovery: panel.provider.discovery || null
+            library: panel.provider.library || null
+            isArabic: panel.isArabic
+            scrollMemory: panel.scrollMemory
+            onSmartPickRequested: type => panel.smartPickRequested(type)
+            onContinueTapped: entry => panel.continueTapped(entry)
+            onPosterTapped: entry => panel.posterTapped(entry)
+            onFavoriteToggled: entry => panel.favoriteToggled(entry)
         }
     }
 
@@ -99,17 +113,17 @@ Item {
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: panel.home.showFavorites || panel.home.showHistory
-                text: panel.home.showHistory ? "\u231A" : "\u2665"
-                color: panel.home.showHistory ? AppTheme.darkTheme.accentGreen : "#E74C3C"
+                visible: panel.showFavorites || panel.showHistory
+                text: panel.showHistory ? "\u231A" : "\u2665"
+                color: panel.showHistory ? AppTheme.darkTheme.accentGreen : "#E74C3C"
                 font.pixelSize: 18
             }
 
             Text {
                 objectName: "panelTitle"
                 anchors.verticalCenter: parent.verticalCenter
-                text: panel.home.showHistory ? panel.home.t("السجل", "History")
-                    : panel.home.showFavorites ? panel.home.t("المفضلة", "Favorites")
+                text: panel.showHistory ? (panel.isArabic ? "السجل" : "History")
+                    : panel.showFavorites ? (panel.isArabic ? "المفضلة" : "Favorites")
                     : panel.category
                 color: AppTheme.darkTheme.text
                 font.family: AppTheme.fontFamily
@@ -121,8 +135,8 @@ Item {
                 objectName: "panelCount"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "(" + (!panel.provider ? 0
-                             : panel.home.showHistory ? panel.provider.historyOfType.count
-                             : panel.home.showFavorites ? panel.provider.favoritesOfType.count
+                             : panel.showHistory ? panel.provider.historyOfType.count
+                             : panel.showFavorites ? panel.provider.favoritesOfType.count
                              : panel.provider.filteredStreams.count) + ")"
                 color: "#AAAAAA"
                 font.family: AppTheme.fontFamily
@@ -138,10 +152,10 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 240
             height: 32
-            hint: panel.home.t("بحث...", "Search...")
+            hint: (panel.isArabic ? "بحث..." : "Search...")
             onChanged: text => {
                 if (!panel.quiet)
-                    panel.home.provider.search(text)
+                    panel.provider.search(text)
             }
         }
     }
@@ -173,7 +187,13 @@ Item {
         id: historyView
 
         SavedEntriesView {
-            home: panel.home
+            library: panel.provider.library || null
+            discovery: panel.provider.discovery || null
+            currentStream: panel.currentStream
+            asRows: panel.type === "live" || panel.layoutMode === "list"
+            onEntryOpened: entry => panel.entryOpened(entry)
+            onRowSelected: entry => panel.rowSelected(entry)
+            onFavoriteToggled: entry => panel.favoriteToggled(entry)
             model: panel.provider.historyOfType
             emptyText: "لا يوجد محتوى في السجل"
             emptyGlyph: "\u231A"
@@ -184,7 +204,13 @@ Item {
         id: favoritesView
 
         SavedEntriesView {
-            home: panel.home
+            library: panel.provider.library || null
+            discovery: panel.provider.discovery || null
+            currentStream: panel.currentStream
+            asRows: panel.type === "live" || panel.layoutMode === "list"
+            onEntryOpened: entry => panel.entryOpened(entry)
+            onRowSelected: entry => panel.rowSelected(entry)
+            onFavoriteToggled: entry => panel.favoriteToggled(entry)
             model: panel.provider.favoritesOfType
             emptyText: "لا يوجد محتوى في المفضلة"
             emptyGlyph: "\u2665"
@@ -195,7 +221,11 @@ Item {
         id: liveList
 
         StreamListView {
-            home: panel.home
+            library: panel.provider.library || null
+            discovery: panel.provider.discovery || null
+            currentStream: panel.currentStream
+            onRowSelected: entry => panel.rowSelected(entry)
+            onFavoriteToggled: entry => panel.favoriteToggled(entry)
             model: panel.provider.filteredStreams
             listKey: "live_" + panel.category
         }
@@ -205,7 +235,11 @@ Item {
         id: streamList
 
         StreamListView {
-            home: panel.home
+            library: panel.provider.library || null
+            discovery: panel.provider.discovery || null
+            currentStream: panel.currentStream
+            onRowSelected: entry => panel.rowSelected(entry)
+            onFavoriteToggled: entry => panel.favoriteToggled(entry)
             model: panel.provider.filteredStreams
             listKey: panel.type + "_" + panel.category + "_list"
         }
@@ -215,7 +249,9 @@ Item {
         id: contentGrid
 
         ContentGrid {
-            home: panel.home
+            library: panel.provider.library || null
+            onEntryOpened: entry => panel.entryOpened(entry)
+            onFavoriteToggled: entry => panel.favoriteToggled(entry)
             model: panel.provider.filteredStreams
             columns: 6
             spacing: 6

@@ -6,13 +6,18 @@ import Zavora
 Item {
     id: view
 
-    required property var home
+    required property Library library
+    property Discovery discovery: null
+    property var currentStream
+    // Live channels and the list layout show rows; everything else a grid.
+    required property bool asRows
     property var model
     property string emptyText
     property string emptyGlyph
-    readonly property bool asRows: home.currentType === "live"
-                                   || (home.provider && home.provider.settings
-                                       && home.provider.settings.layoutMode === "list")
+
+    signal entryOpened(var entry)
+    signal rowSelected(var entry)
+    signal favoriteToggled(var entry)
 
     Column {
         anchors.centerIn: parent
@@ -46,8 +51,12 @@ Item {
         id: rows
 
         StreamListView {
-            home: view.home
+            library: view.library
+            discovery: view.discovery
+            currentStream: view.currentStream
             model: view.model
+            onRowSelected: entry => view.rowSelected(entry)
+            onFavoriteToggled: entry => view.favoriteToggled(entry)
         }
     }
 
@@ -55,8 +64,10 @@ Item {
         id: tiles
 
         ContentGrid {
-            home: view.home
+            library: view.library
             model: view.model
+            onEntryOpened: entry => view.entryOpened(entry)
+            onFavoriteToggled: entry => view.favoriteToggled(entry)
             columns: 5
             spacing: 8
             aspect: 0.65

@@ -5,7 +5,13 @@ import Zavora
 ListView {
     id: list
 
-    required property var home
+    required property Library library
+    // Gives each row its quality label; absent, rows show none.
+    property Discovery discovery: null
+    property var currentStream
+
+    signal rowSelected(var entry)
+    signal favoriteToggled(var entry)
     property string listKey
 
     objectName: "streamList"
@@ -25,8 +31,12 @@ ListView {
 
         objectName: "row_" + index
         width: list.width
-        home: list.home
+        library: list.library
+        currentStream: list.currentStream
+        quality: list.discovery && record ? list.discovery.qualityOf(record.name) : ""
         entry: record
+        onSelected: entry => list.rowSelected(entry)
+        onFavoriteToggled: entry => list.favoriteToggled(entry)
         number: index + 1
     }
 }

@@ -5,15 +5,21 @@ import Zavora
 Item {
     id: row
 
-    required property var home
+    // Favourites; absent, no heart is filled.
+    required property Library library
+    // The entry playing now, to mark its row.
+    property var currentStream
     property var entry
     property int number: 1
-    readonly property bool current: !!home.currentStream && !!entry
-                                    && home.currentStream.id === entry.id
+    // "8K", "4K", "FHD", "HD", "SD" or "".
+    property string quality
+    readonly property bool current: !!currentStream && !!entry && currentStream.id === entry.id
     // Reading the count makes the heart follow every change of the favourites.
-    readonly property bool favorite: !!entry && !!home.provider && home.provider.favorites.count >= 0
-                                     && home.provider.isFavorite(entry.id)
-    readonly property string quality: home.provider && entry ? home.provider.qualityOf(entry.name) : ""
+    readonly property bool favorite: !!entry && !!library && library.favorites.count >= 0
+                                     && library.isFavorite(entry.id)
+
+    signal selected(var entry)
+    signal favoriteToggled(var entry)
     readonly property alias nameButton: nameButton
 
     height: 52
@@ -79,8 +85,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         height: 40
         longPressEnabled: true
-        onTap: row.home.selectRow(row.entry)
-        onLongPress: row.home.toggleFavorite(row.entry)
+        onTap: row.selected(row.entry)
+        onLongPress: row.favoriteToggled(row.entry)
 
         Text {
             anchors.fill: parent
@@ -129,7 +135,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: 36
         height: 36
-        onTap: row.home.toggleFavorite(row.entry)
+        onTap: row.favoriteToggled(row.entry)
 
         Text {
             anchors.centerIn: parent
