@@ -468,13 +468,36 @@ FocusScope {
         TrackMenu {
             id: trackMenu
             anchors.fill: parent
-            screen: screen
+            settings: screen.settings
+            tab: screen.menuTab
+            row: screen.menuRow
+            subtitleLabels: screen.subtitleLabels
+            audioLabels: screen.audioLabels
+            selectedSubtitle: screen.selectedSubtitle
+            selectedAudio: screen.selectedAudio
+            onTabSet: tab => screen.menuTab = tab
+            onRowSet: row => screen.menuRow = row
+            onSubtitleChosen: index => screen._selectSub(index)
+            onAudioChosen: index => screen._selectAudio(index)
+            onAppearanceChosen: item => screen._applyAppearance(item)
+            onCloseRequested: screen.trackMenuVisible = false
             visible: screen.trackMenuVisible
         }
 
         PlayerControls {
             anchors.fill: parent
-            screen: screen
+            stream: screen.stream
+            isLive: screen.isLive
+            position: screen.position
+            duration: screen.duration
+            buttons: screen.buttons
+            focusedButton: screen.focusedButton
+            onCloseRequested: screen.isLive ? screen._exitPlayer() : screen._confirmExit()
+            onSeekRequested: seconds => screen.provider.seekTo(seconds)
+            onButtonTapped: index => {
+                screen.focusedButton = index
+                screen._runButton(index)
+            }
             visible: screen.controlsVisible && !screen.trackMenuVisible
         }
 

@@ -8,9 +8,21 @@ import Zavora
 Item {
     id: controls
 
-    required property var screen
+    // The entry playing.
+    required property var stream
+    required property bool isLive
+    // Seconds.
+    required property real position
+    required property real duration
+    // The control row (maps of id, icon, label, isPrimary) and the one with the focus.
+    required property var buttons
+    required property int focusedButton
 
-    readonly property var stream: screen.stream
+    // The close button: a live channel leaves at once, anything else asks first.
+    signal closeRequested()
+    // A tap on a button of the row, and a move of the progress slider (seconds).
+    signal buttonTapped(int index)
+    signal seekRequested(real seconds)
 
     // Top bar
     Rectangle {
@@ -50,7 +62,7 @@ Item {
 
             MouseArea {
                 anchors.fill: parent
-                onClicked: controls.screen.isLive ? controls.screen._exitPlayer() : controls.screen._confirmExit()
+                onClicked: controls.closeRequested()
             }
         }
 
@@ -88,7 +100,7 @@ Item {
 
         Rectangle {
             id: liveBadge
-            visible: controls.screen.isLive
+            visible: controls.isLive
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: backButton.verticalCenter
@@ -133,12 +145,12 @@ Item {
                 LayoutMirroring.childrenInherit: true
                 width: parent.width
                 spacing: 12
-                visible: !controls.screen.isLive && Math.floor(controls.screen.duration) >= 1
+                visible: !controls.isLive && Math.floor(controls.duration) >= 1
 
                 Text {
                     id: positionText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: controls.screen._fmt(controls.screen.position)
+                    text: PlayerRules.clockText(controls.position)
                     color: "white"
                     font.pixelSize: 14
                 }
@@ -152,16 +164,16 @@ Item {
                     to: 1
                     focusPolicy: Qt.NoFocus
                     Material.accent: AppTheme.darkTheme.accentGreen
-                    value: controls.screen.duration > 0
-                           ? Math.min(1, Math.max(0, Math.floor(controls.screen.position) / Math.floor(controls.screen.duration)))
+                    value: controls.duration > 0
+                           ? Math.min(1, Math.max(0, Math.floor(controls.position) / Math.floor(controls.duration)))
                            : 0
-                    onMoved: controls.screen.provider.seekTo(Math.floor(Math.floor(controls.screen.duration) * value))
+                    onMoved: controls.seekRequested(Math.floor(Math.floor(controls.duration) * value))
                 }
 
                 Text {
                     id: durationText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: controls.screen._fmt(controls.screen.duration)
+                    text: PlayerRules.clockText(controls.duration)
                     color: "white"
                     font.pixelSize: 14
                 }
@@ -175,7 +187,7 @@ Item {
                 spacing: 12
 
                 Repeater {
-                    model: controls.screen.buttons
+                    model: controls.buttons
 
                     ControlButton {
                         required property var modelData
@@ -184,10 +196,9 @@ Item {
                         icon: modelData.icon
                         label: modelData.label
                         isPrimary: modelData.isPrimary
-                        focused: index === controls.screen.focusedButton
+                        focused: index === controls.focusedButton
                         onClicked: {
-                            controls.screen.focusedButton = index
-                            controls.screen._runButton(index)
+                            controls.buttonTapped(index)
                         }
                     }
                 }

@@ -5,10 +5,14 @@ import Zavora
 Column {
     id: appearance
 
-    required property var screen
+    // The subtitle settings shown (size, colour, background).
+    required property var settings
+    // The item the keys are on, 0..7, or -1.
+    required property int highlightedRow
     property real previewSize: 17.6
 
-    readonly property var settings: screen.settings
+    signal itemChosen(int index)
+
     readonly property real size: settings ? settings.subtitleSize : 32
     readonly property string colorName: settings ? settings.subtitleColor : "white"
     readonly property string backgroundName: settings ? settings.subtitleBackground : "semi"
@@ -34,7 +38,6 @@ Column {
     // One item of the tab; `index` is its place in the key order 0..7.
     component AppearanceItem: Rectangle {
         id: item
-        property var screen: null
         property int index: 0
         property string label: ""
         property bool current: false
@@ -42,7 +45,7 @@ Column {
         property color swatch: "transparent"
         property bool round: false
         property bool showSwatch: false
-        readonly property bool highlighted: !!screen && screen.menuTab === 2 && screen.menuRow === index
+        readonly property bool highlighted: appearance.highlightedRow === index
 
         objectName: "appearanceItem_" + index
         height: 40
@@ -82,7 +85,7 @@ Column {
 
         MouseArea {
             anchors.fill: parent
-            onClicked: item.screen._applyAppearance(item.index)
+            onClicked: appearance.itemChosen(item.index)
         }
     }
 
@@ -106,8 +109,8 @@ Column {
     Row {
         width: parent.width
         spacing: 8
-        AppearanceItem { screen: appearance.screen; index: 0; width: (parent.width - 8) / 2; label: "أصغر"; icon: "minus" }
-        AppearanceItem { screen: appearance.screen; index: 1; width: (parent.width - 8) / 2; label: "أكبر"; icon: "plus" }
+        AppearanceItem { index: 0; width: (parent.width - 8) / 2; label: "أصغر"; icon: "minus" }
+        AppearanceItem { index: 1; width: (parent.width - 8) / 2; label: "أكبر"; icon: "plus" }
     }
 
     Heading { text: "لون الخط" }
@@ -116,19 +119,16 @@ Column {
         width: parent.width
         spacing: 8
         AppearanceItem {
-            screen: appearance.screen
             index: 2; width: (parent.width - 16) / 3; label: "أبيض"
             showSwatch: true; round: true; swatch: appearance.textColor("white")
             current: appearance.colorName !== "yellow" && appearance.colorName !== "green"
         }
         AppearanceItem {
-            screen: appearance.screen
             index: 3; width: (parent.width - 16) / 3; label: "أصفر"
             showSwatch: true; round: true; swatch: appearance.textColor("yellow")
             current: appearance.colorName === "yellow"
         }
         AppearanceItem {
-            screen: appearance.screen
             index: 4; width: (parent.width - 16) / 3; label: "أخضر"
             showSwatch: true; round: true; swatch: appearance.textColor("green")
             current: appearance.colorName === "green"
@@ -141,19 +141,16 @@ Column {
         width: parent.width
         spacing: 8
         AppearanceItem {
-            screen: appearance.screen
             index: 5; width: (parent.width - 16) / 3; label: "بدون"
             showSwatch: true; swatch: "transparent"
             current: appearance.backgroundName !== "semi" && appearance.backgroundName !== "black"
         }
         AppearanceItem {
-            screen: appearance.screen
             index: 6; width: (parent.width - 16) / 3; label: "شفاف"
             showSwatch: true; swatch: Qt.rgba(0, 0, 0, 0.54)
             current: appearance.backgroundName === "semi"
         }
         AppearanceItem {
-            screen: appearance.screen
             index: 7; width: (parent.width - 16) / 3; label: "أسود"
             showSwatch: true; swatch: "black"
             current: appearance.backgroundName === "black"

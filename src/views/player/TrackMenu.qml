@@ -3,31 +3,47 @@ import QtQuick.Controls
 import Zavora
 
 // The player's track menu: subtitle track, audio track and subtitle appearance. Its state
-// (tab, row, choices, labels) lives in the screen, which keeps it between openings.
+// (tab, row, choices, labels) is the screen's, which keeps it between openings; the menu shows it
+// and reports each move and choice.
 Item {
     id: menu
 
-    required property var screen
+    // The subtitle settings (size, colour, background).
+    required property var settings
+    // 0 subtitles, 1 audio, 2 appearance; the row the keys are on.
+    required property int tab
+    required property int row
+    required property var subtitleLabels
+    required property var audioLabels
+    // -1: subtitles off.
+    required property int selectedSubtitle
+    required property int selectedAudio
 
-    readonly property var settings: screen.settings
-    readonly property int tab: screen.menuTab
-    readonly property int rowCount: tab === 0 ? screen.subtitleLabels.length + 1
-                                              : tab === 1 ? screen.audioLabels.length : 8
-    readonly property var tabRows: tab === 0 ? ["مغلقة"].concat(screen.subtitleLabels)
-                                             : tab === 1 ? screen.audioLabels : []
-    readonly property int activeRow: tab === 0 ? screen.selectedSubtitle + 1 : screen.selectedAudio
+    signal tabSet(int tab)
+    signal rowSet(int row)
+    // -1 turns subtitles off.
+    signal subtitleChosen(int index)
+    signal audioChosen(int index)
+    signal appearanceChosen(int item)
+    signal closeRequested()
+
+    readonly property int rowCount: tab === 0 ? subtitleLabels.length + 1
+                                              : tab === 1 ? audioLabels.length : 8
+    readonly property var tabRows: tab === 0 ? ["مغلقة"].concat(subtitleLabels)
+                                             : tab === 1 ? audioLabels : []
+    readonly property int activeRow: tab === 0 ? selectedSubtitle + 1 : selectedAudio
     readonly property real previewSize: Math.min(26, Math.max(12, (settings ? settings.subtitleSize : 32) * 0.55))
 
     readonly property color green: AppTheme.darkTheme.accentGreen
     readonly property color blue: AppTheme.darkTheme.focusBlue
 
     function setTab(t: int): void {
-        screen.menuTab = t
-        screen.menuRow = 0
+        tabSet(t)
+        rowSet(0)
     }
 
     function close(): void {
-        screen.trackMenuVisible = false
+        closeRequested()
     }
 
     // Every key-down reaches here while the menu is shown.
@@ -42,44 +58,44 @@ Item {
             else if (key === Qt.Key_Right)
                 setTab(0)
             else if (key === Qt.Key_Up)
-                screen.menuRow = Math.max(0, screen.menuRow - 1)
+                rowSet(Math.max(0, row - 1))
             else if (key === Qt.Key_Down)
-                screen.menuRow = Math.min(7, screen.menuRow + 1)
+                rowSet(Math.min(7, row + 1))
             else if (RemoteKeys.isOk(key))
-                screen._applyAppearance(screen.menuRow)
+                appearanceChosen(row)
             return
         }
         if (key === Qt.Key_Up) {
-            if (screen.menuRow > 0)
-                screen.menuRow -= 1
+            if (row > 0)
+                rowSet(row - 1)
         } else if (key === Qt.Key_Down) {
-            if (screen.menuRow < rowCount - 1)
-                screen.menuRow += 1
+            if (row < rowCount - 1)
+                rowSet(row + 1)
         } else if (key === Qt.Key_Left) {
             setTab(tab === 0 ? 2 : 0)
         } else if (key === Qt.Key_Right) {
             setTab(tab + 1)
         } else if (RemoteKeys.isOk(key) && rowCount > 0) {
             if (tab === 1)
-                screen._selectAudio(screen.menuRow)
+                audioChosen(row)
             else
-                screen._selectSub(screen.menuRow - 1)
+                subtitleChosen(row - 1)
         }
     }
 
     function tapRow(r: int): void {
-        screen.menuRow = r
+        rowSet(r)
         if (tab === 1)
-            screen._selectAudio(r)
+            audioChosen(r)
         else
-            screen._selectSub(r - 1)
+            subtitleChosen(r - 1)
         closeLater.start()
     }
 
     Timer {
         id: closeLater
         interval: 300
-        onTriggered: if (menu.screen.isOpen) menu.close()
+        onTriggered: menu.close()
     }
 
     // Dimmed screen; a tap outside the panel closes the menu.
@@ -214,13 +230,13 @@ Item {
                 clip: true
                 spacing: 6
                 model: menu.tabRows
-                currentIndex: menu.screen.menuRow
+                currentIndex: menu.row
                 onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
 
                 delegate: Rectangle {
                     required property var modelData
                     required property int index
-                    readonly property bool highlighted: index === menu.screen.menuRow
+                    readonly property bool highlighted: index === menu.row
                     readonly property bool chosen: index === menu.activeRow
                     objectName: "trackRow_" + index
                     width: rows.width
@@ -321,7 +337,9 @@ Item {
             SubtitleAppearance {
                 visible: menu.tab === 2
                 width: parent.width
-                screen: menu.screen
+                settings: menu.settings
+                highlightedRow: menu.tab === 2 ? menu.row : -1
+                onItemChosen: index => menu.appearanceChosen(index)
                 previewSize: menu.previewSize
             }
         }
