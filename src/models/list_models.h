@@ -13,6 +13,17 @@ class StreamListModel : public GadgetListModel<StreamModel> {
 
 public:
     using GadgetListModel::GadgetListModel;
+
+    // The row of the entry with this id, or -1.
+    Q_INVOKABLE int indexOfId(const QString &id) const
+    {
+        const auto &all = rows();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all[i].id == id)
+                return int(i);
+        }
+        return -1;
+    }
 };
 
 class ServerListModel : public GadgetListModel<ServerProfile> {

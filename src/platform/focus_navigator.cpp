@@ -39,12 +39,20 @@ bool isFocusable(const QQuickItem *item)
            && item->width() > 0 && item->height() > 0 && item->opacity() > 0;
 }
 
+// A view delegate parked for reuse keeps its place and stays "visible" (the view only stops
+// drawing it), but it has no row any more: its index is -1.
+bool isParkedDelegate(const QQuickItem *item)
+{
+    const QVariant index = item->property("index");
+    return index.isValid() && index.typeId() == QMetaType::Int && index.toInt() < 0;
+}
+
 // Depth-first in item order, which is the declared (logical) order of the screen.
 void collect(QQuickItem *item, QQuickItem *group, QList<QQuickItem *> &out)
 {
     const QList<QQuickItem *> children = item->childItems();
     for (QQuickItem *child : children) {
-        if (!child->isVisible() || child->opacity() <= 0)
+        if (!child->isVisible() || child->opacity() <= 0 || isParkedDelegate(child))
             continue;
         // A popup is its own group; the screen under it does not reach into it.
         if (isPopupItem(child) && child != group)

@@ -28,14 +28,37 @@ GridView {
 
     onGridKeyChanged: positionViewAtBeginning()
 
+    // The focused tile left the grid (its rows were replaced): the focus goes to the tile of the
+    // same entry when it is still listed, else to the first tile, once the view has laid out.
+    // `parked` is the item that held the focus; nothing moves once the focus went elsewhere.
+    function refocus(id: string, parked: Item): void {
+        Qt.callLater(() => {
+            if (!parked || !parked.activeFocus || count === 0 || !model)
+                return
+            const at = Math.max(0, model.indexOfId ? model.indexOfId(id) : 0)
+            positionViewAtIndex(at, GridView.Contain)
+            const cell = itemAtIndex(at)
+            if (cell)
+                cell.tile.forceActiveFocus()
+        })
+    }
+
     delegate: Item {
+        id: cell
+
         required property var record
         required property int index
+        readonly property alias tile: tile
 
         width: grid.cellWidth
         height: grid.cellHeight
+        onIndexChanged: {
+            if (index < 0 && tile.activeFocus && tile.entry)
+                grid.refocus(tile.entry.id, tile)
+        }
 
         GridTile {
+            id: tile
             objectName: "tile_" + index
             anchors.fill: parent
             anchors.rightMargin: grid.spacing

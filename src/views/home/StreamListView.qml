@@ -25,12 +25,31 @@ ListView {
 
     onListKeyChanged: positionViewAtBeginning()
 
+    // The focused row left the list (its rows were replaced): the focus goes to the row of the
+    // same entry when it is still listed, else to the first row, once the view has laid out.
+    // `parked` is the item that held the focus; nothing moves once the focus went elsewhere.
+    function refocus(id: string, parked: Item): void {
+        Qt.callLater(() => {
+            if (!parked || !parked.activeFocus || count === 0 || !model)
+                return
+            const at = Math.max(0, model.indexOfId ? model.indexOfId(id) : 0)
+            positionViewAtIndex(at, ListView.Contain)
+            const row = itemAtIndex(at)
+            if (row)
+                row.nameButton.forceActiveFocus()
+        })
+    }
+
     delegate: StreamRow {
         required property var record
         required property int index
 
         objectName: "row_" + index
         width: list.width
+        onIndexChanged: {
+            if (index < 0 && nameButton.activeFocus && entry)
+                list.refocus(entry.id, nameButton)
+        }
         library: list.library
         currentStream: list.currentStream
         quality: list.discovery && record ? list.discovery.qualityOf(record.name) : ""

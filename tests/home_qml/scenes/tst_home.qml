@@ -180,6 +180,76 @@ TestCase {
         verify(tile.activeFocus)
     }
 
+    // The one item with the focus is shown inside the window and inside every clipping view
+    // around it.
+    function shownInWindow(item) {
+        if (!item || !item.visible)
+            return false
+        let r = item.mapToItem(null, 0, 0, item.width, item.height)
+        for (let p = item.parent; p; p = p.parent) {
+            if (!p.visible)
+                return false
+            if (p.clip) {
+                const c = p.mapToItem(null, 0, 0, p.width, p.height)
+                if (r.x + r.width <= c.x || r.x >= c.x + c.width || r.y + r.height <= c.y || r.y >= c.y + c.height)
+                    return false
+            }
+        }
+        return r.x + r.width > 0 && r.y + r.height > 0 && r.x < app.width && r.y < app.height
+    }
+
+    function test_categoryThenSideways_data() {
+        return [ { tag: "Arabic", language: "ar", key: Qt.Key_Left },
+                 { tag: "English", language: "en", key: Qt.Key_Right } ]
+    }
+
+    // A category chosen by keys, then the step into the list: the focus lands on a row of the
+    // list on screen, and OK plays that row's channel, of the chosen category.
+    function test_categoryThenSideways(data) {
+        const language = provider.settings.language
+        HomeTest.setSetting("language", data.language)
+        switchTo("live")
+        const sidebar = home().sidebar
+        const row = findIn(sidebar.list, "category_2")
+        const chosen = row.label
+        row.forceActiveFocus()
+        verify(row.activeFocus)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => provider.selectedCategory === chosen && provider.filteredStreams.count > 0
+                  && provider.filteredStreams.get(0).categoryName === chosen, 5000)
+        tryVerify(() => findIn(home().mainPanel.body, "row_0") !== null, 5000)
+        verify(focused() === row, "the chosen category keeps the focus: " + focused())
+        keyClick(data.key)
+        const target = focused()
+        verify(target !== null)
+        verify(shownInWindow(target), "the focused item is on screen")
+        let inBody = false
+        for (let p = target; p; p = p.parent)
+            inBody = inBody || p === home().mainPanel.body
+        verify(inBody, "the focus is in the list")
+        keyClick(Qt.Key_Return)
+        tryVerify(() => provider.currentStream !== null && provider.currentStream !== undefined, 5000)
+        compare(provider.currentStream.categoryName, chosen)
+        HomeTest.setSetting("language", language)
+    }
+
+    // The rows under the focus are replaced (another category comes in): the focus moves to a row
+    // of the new list, shown, and OK plays that row.
+    function test_replacedRowsKeepAShownFocus() {
+        switchTo("live")
+        const body = home().mainPanel.body
+        tryVerify(() => findIn(body, "row_5") !== null, 5000)
+        findIn(findIn(body, "row_5"), "rowName").forceActiveFocus()
+        const other = findIn(home().sidebar.list, "category_3").label
+        let done = false
+        provider.filterByCategoryQml(other).then(() => done = true)
+        tryVerify(() => done, 5000)
+        tryVerify(() => shownInWindow(focused()) && focused().objectName === "rowName", 5000)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => provider.currentStream !== null && provider.currentStream !== undefined, 5000)
+        compare(provider.currentStream.categoryName, other)
+    }
+
     function test_headerSearchByKeys() {
         switchTo("movie")
         const field = home().mainPanel.searchField
@@ -197,8 +267,18 @@ TestCase {
         keyClick(Qt.Key_Down)
         tryVerify(() => field.activeFocus)
         verify(!field.editing)
+        // The one result sits at the far side of the grid, outside the box's column: Down stays
+        // (a tile parked for reuse under the box never takes the focus).
         keyClick(Qt.Key_Down)
-        tryVerify(() => !field.activeFocus && focused() !== null)
+        verify(field.activeFocus)
+        // With the results under the box, the next Down reaches them.
+        field.setText("Film")
+        tryVerify(() => provider.filteredStreams.count > 6, 5000)
+        waitForRendering(app.contentItem)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        tryVerify(() => !field.activeFocus && shownInWindow(focused()), 5000)
+        verify(focused().entry.name.indexOf("Film") >= 0)
     }
 
     function test_liveRowPreviewsThenOpensPlayer() {
