@@ -252,6 +252,14 @@ FocusScope {
         provider.seekTo(PlayerRules.introEnd)
         introSkipped = true
         skipIntroAvailable = false
+        _keysToScreen(skipIntro)
+    }
+
+    // Gives the keys back to the screen from an item of its scope. The scope hands its active focus
+    // to the child that last had it, so that child lets go first, or a hidden button would keep
+    // taking OK.
+    function _keysToScreen(item: Item): void {
+        item.focus = false
         screenFocus.forceActiveFocus()
     }
 
@@ -528,7 +536,7 @@ FocusScope {
                 if (visible)
                     forceActiveFocus()
                 else if (activeFocus)
-                    screenFocus.forceActiveFocus()
+                    screen._keysToScreen(skipIntro)
             }
             onActivated: screen._skipIntro()
         }

@@ -285,6 +285,12 @@ TestCase {
         compare(made.provider.calls, ["seekTo:90"])
         verify(!button.visible)
         verify(made.screen.introSkipped)
+        // From then on OK is the player's again: it shows the controls, and on pause it pauses.
+        verify(!button.activeFocus)
+        keyClick(Qt.Key_Enter)
+        verify(made.screen.controlsVisible)
+        keyClick(Qt.Key_Enter)
+        compare(made.provider.calls, ["seekTo:90", "togglePlayPause"])
     }
 
     function test_skipIntroGoneAfter90() {
