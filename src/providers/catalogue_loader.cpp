@@ -268,6 +268,7 @@ QCoro::Task<> CatalogueLoader::_init()
             co_await finishing;
             if (!self)
                 co_return;
+            startDetached(_storeMissingCategoryOrders());
             m_remote->_startHourlySync();
             co_return;
         }
@@ -392,6 +393,48 @@ QCoro::Task<> CatalogueLoader::_completeCatalogue()
         notify();
     } catch (...) {
         // What is stored stays usable; the next start tries again.
+    }
+}
+
+QCoro::Task<> CatalogueLoader::_storeMissingCategoryOrders()
+{
+    QPointer<CatalogueLoader> self(this);
+    if (!m_servers->xtreamService())
+        co_return;
+    const XtreamService client = *m_servers->xtreamService();
+    const quint64 generation = m_servers->generation();
+    const std::pair<QString, QString> kinds[] = {{kLive, QStringLiteral("get_live_categories")},
+                                                 {kMovie, QStringLiteral("get_vod_categories")},
+                                                 {kSeries, QStringLiteral("get_series_categories")}};
+    for (const auto &[type, action] : kinds) {
+        try {
+            auto reading = m_db->getSetting(QStringLiteral("category_order_") + type);
+            const std::optional<QString> stored = co_await reading;
+            if (!self || generation != m_servers->generation())
+                co_return;
+            if (stored && !stored->isEmpty())
+                continue;
+            auto fetching = client.fetchCategories(action);
+            const xtream::CategoryMap categories = co_await fetching;
+            if (!self || generation != m_servers->generation())
+                co_return;
+            if (categories.names().isEmpty())
+                continue;
+            auto storing = storeCategoryOrder(m_db, type, categories);
+            co_await storing;
+            if (!self)
+                co_return;
+            m_catalogue->_dropTypeCaches(type);
+            if (m_catalogue->currentType() == type) {
+                auto refreshing = m_catalogue->_refreshOpenType(type, false);
+                co_await refreshing;
+                if (!self)
+                    co_return;
+                notify();
+            }
+        } catch (...) {
+            // The catalogue stays in name order until a later start stores the server's.
+        }
     }
 }
 

@@ -93,6 +93,10 @@ private:
     // Fetches again what a save cut short (a crash, a kill) left incomplete, behind the screen.
     QCoro::Task<> _completeCatalogue();
     QCoro::Task<> _fetchMissing(QString type);
+    // Stores the server's category order of each type that has none yet, behind the screen, after
+    // a first start through the account's export (which brings no order); the open type is shown
+    // again in it.
+    QCoro::Task<> _storeMissingCategoryOrders();
     QCoro::Task<> _stopLivePlayback();
     QCoro::Task<bool> saveWhenAny(QCoro::Task<StreamList> fetching, QStringList completes);
 

@@ -321,10 +321,14 @@ private slots:
         auto p = provider(10ms);
         test::wait(p->_init());
         QVERIFY(waitForState(p.get(), "done", "done"));
-        QStringList actions;
-        for (const FakeRequest &r : m_xtream->requests())
-            actions << r.queryValue("action");
-        QCOMPARE(actions, (QStringList{"get_series_categories", "get_series"}));
+        // Only the series list is fetched (the category lists are asked for their order only).
+        QStringList lists;
+        for (const FakeRequest &r : m_xtream->requests()) {
+            const QString action = r.queryValue("action");
+            if (!action.endsWith("_categories"))
+                lists << action;
+        }
+        QCOMPARE(lists, QStringList{"get_series"});
         QCOMPARE(count("movie"), qint64(2)); // the stored ones only
     }
 

@@ -573,6 +573,40 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return p->discovery()->dashboardLive()->count() > 0; }, 5000));
     }
 
+    // A first start through the account's export stores no order of its own; the server's order
+    // of every type is stored behind the screen, and the categories are listed in it.
+    void firstStartThroughTheExportStoresEveryCategoryOrder()
+    {
+        ServerProfile stored = xtreamProfile();
+        stored.isActive = true;
+        test::wait(m_db->saveServer(stored));
+        auto p = provider();
+        test::wait(p->_init());
+        QVERIFY(p->isReady());
+        const auto setting = [&](const QString &type) {
+            return test::wait(m_db->getSetting("category_order_" + type)).value_or(QString());
+        };
+        for (const QString type : {"live", "movie", "series"})
+            QTRY_VERIFY2(!setting(type).isEmpty(), qPrintable(type));
+
+        const QJsonArray order = QJsonDocument::fromJson(setting("live").toUtf8()).array();
+        QStringList serverOrder;
+        for (const QJsonValue &v : order)
+            serverOrder << v.toString();
+        QStringList listed;
+        for (const auto &[name, count] : test::wait(m_db->getCategoryCounts("live"))) {
+            if (serverOrder.contains(name))
+                listed << name;
+        }
+        QVERIFY(!listed.isEmpty());
+        QStringList expected;
+        for (const QString &name : serverOrder) {
+            if (listed.contains(name))
+                expected << name;
+        }
+        QCOMPARE(listed, expected);
+    }
+
     // ---- adding and deleting profiles --------------------------------------------------------
 
     void addAndDeleteServers()
