@@ -14,8 +14,10 @@ Library::Library(DatabaseService *db, QObject *parent) : QObject(parent), m_db(d
         const bool isHistory = list == m_history.get();
         const auto changed = [this, isHistory] {
             refreshDerived();
-            if (isHistory)
+            if (isHistory) {
+                ++m_historyRevision;
                 emit historyChanged();
+            }
             else
                 emit favoritesChanged();
         };
@@ -97,7 +99,13 @@ double Library::getWatchProgress(const QString &id) const
 
 double Library::progressOf(const StreamModel &entry) const
 {
+    // The history holds the latest place; a list read earlier may carry an older one.
+    const auto &rows = m_history->rows();
+    const auto it = std::find_if(rows.begin(), rows.end(),
+                                 [&](const StreamModel &s) { return s.id == entry.id; });
+    if (it != rows.end())
+        return library::progressOf(*it);
     if (entry.totalDuration >= 1)
         return std::clamp(double(entry.lastPosition) / double(entry.totalDuration), 0.0, 1.0);
-    return getWatchProgress(entry.id);
+    return 0.0;
 }

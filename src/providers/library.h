@@ -26,6 +26,9 @@ class Library : public QObject {
     Q_PROPERTY(StreamListModel *historyOfType READ historyOfType CONSTANT)
     // The browsed type that favoritesOfType and historyOfType follow.
     Q_PROPERTY(QString type READ type WRITE setType NOTIFY typeChanged)
+    // Counts every change of the history, the positions in its rows included: a binding that
+    // shows a watch progress reads it to follow them.
+    Q_PROPERTY(int historyRevision READ historyRevision NOTIFY historyChanged)
 
 public:
     explicit Library(DatabaseService *db, QObject *parent = nullptr);
@@ -44,11 +47,12 @@ public:
     QCoro::Task<> toggleFavorite(StreamModel stream);
     QCoro::Task<> reloadFavorites();
     QCoro::Task<> reloadHistory();
+    int historyRevision() const { return m_historyRevision; }
     Q_INVOKABLE bool isFavorite(const QString &id) const { return m_favoriteIds.contains(id); }
     // Watch progress 0..1 of the entry's history record; 0 when it has none.
     Q_INVOKABLE double getWatchProgress(const QString &id) const;
-    // Watch progress as the views draw it: the entry's own place when its duration is known,
-    // else its history record's.
+    // Watch progress as the views draw it: the history record's when there is one (the latest
+    // place), else the entry's own when its duration is known.
     Q_INVOKABLE double progressOf(const StreamModel &entry) const;
 
 signals:
@@ -67,4 +71,5 @@ private:
     std::unique_ptr<StreamListModel> m_historyOfType = std::make_unique<StreamListModel>();
     QSet<QString> m_favoriteIds;
     QString m_type;
+    int m_historyRevision = 0;
 };

@@ -51,6 +51,8 @@ public:
     }
 
     Q_INVOKABLE void reloadDashboard() { test::wait(AppProvider::instance()->_loadDashboard()); }
+    // Re-reads the history into the library, as playback does after saving a position.
+    Q_INVOKABLE void reloadHistory() { test::wait(AppProvider::instance()->library()->reloadHistory()); }
 
     // Fills one TMDB row ("trendingMovies", "netflixLatest", ...) with TMDB items.
     Q_INVOKABLE void setTmdbRow(const QString &row, const QVariantList &items)

@@ -8,8 +8,11 @@ FocusBtn {
     // Favourites and watch progress; absent, the tile shows neither.
     required property Library library
     property var entry
-    // Reading the counts makes the bar and the heart follow every change of history and favourites.
-    readonly property real watched: library && entry ? (library.history.count, library.progressOf(entry)) : 0
+    // Reading the revision and the count makes the bar and the heart follow every change of the
+    // history (a new position in a row it holds already) and of the favourites.
+    // (Compared, not just read: the left side of a comma expression is compiled away.)
+    readonly property real watched: library && entry && library.historyRevision >= 0
+                                    ? library.progressOf(entry) : 0
     readonly property bool favorite: !!entry && !!library && library.favorites.count >= 0
                                      && library.isFavorite(entry.id)
 
@@ -54,6 +57,7 @@ FocusBtn {
     Rectangle {
         id: progress
 
+        objectName: "progressBar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: name.top

@@ -378,6 +378,22 @@ TestCase {
         compare(provider.continueWatching.get(0).id, "movie_Action_1")
     }
 
+    // A title watched further while already in the history: its grid tile shows the new share.
+    function test_gridTileFollowsTheWatchedShare() {
+        switchTo("movie")
+        const grid = home().mainPanel.body
+        tryVerify(() => findIn(grid, "tile_0") !== null, 5000)
+        const tile = findIn(grid, "tile_0")
+        const bar = findChild(tile, "progressBar")
+        HomeTest.addHistory(tile.entry.id, 10, 200)
+        HomeTest.reloadHistory()
+        tryVerify(() => bar.visible && Math.abs(tile.watched - 0.05) < 0.001, 5000)
+        HomeTest.addHistory(tile.entry.id, 104, 200)
+        HomeTest.reloadHistory()
+        tryVerify(() => Math.abs(tile.watched - 0.52) < 0.001, 5000)
+        verify(bar.visible)
+    }
+
     function test_continueWatchingKeepsFifteen() {
         for (let i = 1; i <= 20; ++i)
             HomeTest.addHistory("movie_Drama_" + i, 10, 100)
