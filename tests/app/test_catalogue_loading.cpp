@@ -452,6 +452,10 @@ private slots:
             auto first = provider();
             test::wait(first->_init());
             QCOMPARE(first->initProgress(), 1.0);
+            // The category orders are stored behind the screen; their requests end before the
+            // provider goes silent.
+            for (const QString type : {"live", "movie", "series"})
+                QTRY_VERIFY(test::wait(m_db->getSetting("category_order_" + type)).has_value());
         }
         // Everything the provider is asked from now on stays unanswered.
         m_xtream.reset();
