@@ -61,10 +61,10 @@ AppProvider::AppProvider(const Services &services, bool startInit)
     m_playback->setSettings(m_settings);
     connect(m_loader.get(), &CatalogueLoader::settingsLoaded, this, &AppProvider::_setSettings);
     connect(m_servers.get(), &ServerManager::serverAdded, m_remote.get(),
-            [this](const ServerProfile &p) { loading::startDetached(m_remote->_uploadPlaylistToServer(p)); });
+            [this](const ServerProfile &p) { startDetached(m_remote->_uploadPlaylistToServer(p)); });
     connect(m_servers.get(), &ServerManager::serverDeleted, m_remote.get(),
             [this](const QString &id, const QString &name) {
-                loading::startDetached(m_remote->_deletePlaylistFromServer(id, name));
+                startDetached(m_remote->_deletePlaylistFromServer(id, name));
             });
 
     // The one message the screens show: the latest of loading and playback.
@@ -89,7 +89,7 @@ AppProvider::AppProvider(const Services &services, bool startInit)
 
     watchLifecycle();
     if (startInit)
-        loading::startDetached(_init());
+        startDetached(_init());
 }
 
 AppProvider::~AppProvider()

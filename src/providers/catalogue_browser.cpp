@@ -1,5 +1,6 @@
 #include "catalogue_browser.h"
 
+#include "detached.h"
 #include "catalogue_names.h"
 
 #include <QPointer>
@@ -8,11 +9,6 @@
 
 namespace {
 
-// Starts a task nobody waits for; the coroutine keeps itself alive until it ends.
-void startDetached(QCoro::Task<> &&task)
-{
-    Q_UNUSED(task);
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "discovery.h"
 
+#include "detached.h"
 #include "catalogue_names.h"
 #include "database_service.h"
 #include "library.h"
@@ -60,11 +61,6 @@ QCoro::Task<> collect(QCoro::Task<StreamList> request, std::shared_ptr<TmdbJoin>
     join->settle(slot, rows);
 }
 
-// The coroutine keeps itself alive until it ends; nothing waits for it.
-void startDetached(QCoro::Task<> &&task)
-{
-    Q_UNUSED(task);
-}
 
 QVariant entryOrNull(const std::optional<StreamModel> &entry)
 {

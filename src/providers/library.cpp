@@ -89,22 +89,25 @@ QCoro::Task<> Library::toggleFavorite(StreamModel stream)
     co_await reloading;
 }
 
-double Library::getWatchProgress(const QString &id) const
+const StreamModel *Library::historyRecord(const QString &id) const
 {
     const auto &rows = m_history->rows();
     const auto it = std::find_if(rows.begin(), rows.end(),
                                  [&](const StreamModel &s) { return s.id == id; });
-    return it == rows.end() ? 0.0 : library::progressOf(*it);
+    return it == rows.end() ? nullptr : &*it;
+}
+
+double Library::getWatchProgress(const QString &id) const
+{
+    const StreamModel *record = historyRecord(id);
+    return record ? library::progressOf(*record) : 0.0;
 }
 
 double Library::progressOf(const StreamModel &entry) const
 {
     // The history holds the latest place; a list read earlier may carry an older one.
-    const auto &rows = m_history->rows();
-    const auto it = std::find_if(rows.begin(), rows.end(),
-                                 [&](const StreamModel &s) { return s.id == entry.id; });
-    if (it != rows.end())
-        return library::progressOf(*it);
+    if (const StreamModel *record = historyRecord(entry.id))
+        return library::progressOf(*record);
     if (entry.totalDuration >= 1)
         return std::clamp(double(entry.lastPosition) / double(entry.totalDuration), 0.0, 1.0);
     return 0.0;

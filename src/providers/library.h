@@ -62,6 +62,8 @@ signals:
 
 private:
     void refreshDerived();
+    // The history row of the entry, or null.
+    const StreamModel *historyRecord(const QString &id) const;
 
     DatabaseService *m_db;
     std::unique_ptr<StreamListModel> m_favorites = std::make_unique<StreamListModel>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database_service.h"
+#include "detached.h"
 #include "server_model.h"
 #include "stream_model.h"
 #include "xtream_service.h"
@@ -27,12 +28,6 @@ inline const QString kDashboard = QStringLiteral("dashboard");
 inline QStringList allTypes()
 {
     return {kLive, kMovie, kSeries};
-}
-
-// Starts a task nobody waits for; the coroutine keeps itself alive until it ends.
-inline void startDetached(QCoro::Task<> &&task)
-{
-    Q_UNUSED(task);
 }
 
 // Waits of the loading flows; tests shorten them.

@@ -1,16 +1,12 @@
 #include "playback_session.h"
 
+#include "detached.h"
 #include "database_service.h"
 #include "player_engine.h"
 #include "playback_rules.h"
 
 namespace {
 
-// Starts a task nobody waits for; the coroutine keeps itself alive until it ends.
-void startDetached(QCoro::Task<> &&task)
-{
-    Q_UNUSED(task);
-}
 
 bool isLive(const StreamModel &entry)
 {

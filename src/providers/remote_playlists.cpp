@@ -8,7 +8,7 @@ RemotePlaylists::RemotePlaylists(QObject *parent)
     : QObject(parent)
 {
     m_hourly.setInterval(std::chrono::hours(1));
-    connect(&m_hourly, &QTimer::timeout, this, [this] { loading::startDetached(_syncPlaylistsFromServer()); });
+    connect(&m_hourly, &QTimer::timeout, this, [this] { startDetached(_syncPlaylistsFromServer()); });
 }
 
 void RemotePlaylists::_startHourlySync()

@@ -116,7 +116,7 @@ private slots:
             co_await pause;
             ended = true;
         };
-        loading::startDetached(pausing());
+        startDetached(pausing());
         QVERIFY(!ended);
         gate.close();
         QTRY_VERIFY_WITH_TIMEOUT(ended, 1000);
