@@ -588,7 +588,10 @@ QCoro::Task<> CatalogueLoader::activateServer(ServerProfile profile)
         co_await listing;
         if (!self)
             co_return;
+        // Nothing of the previous catalogue stays on screen: the view goes home.
         m_catalogue->clearCache();
+        m_catalogue->setCurrentType(kDashboard);
+        m_catalogue->_showNothing();
         auto clearing = m_db->clearAllStreams();
         co_await clearing;
         if (!self)

@@ -663,6 +663,35 @@ private slots:
         QCOMPARE(p->activeServer() ? p->activeServer()->id : QString(), QString("7"));
         QCOMPARE(count("live") > 0, activated);
     }
+
+    // Another playlist made active while a tab of the old one is open: nothing of the old
+    // catalogue stays on screen, and the view goes back home.
+    void switchingPlaylistsLeavesNothingOfTheOldOne_data()
+    {
+        QTest::addColumn<QString>("next"); // "m3u", "xtream"
+        QTest::newRow("to a playlist link") << "m3u";
+        QTest::newRow("to another account") << "xtream";
+    }
+
+    void switchingPlaylistsLeavesNothingOfTheOldOne()
+    {
+        QFETCH(QString, next);
+        auto p = provider();
+        QVERIFY(test::wait(p->addAndActivateServer(xtreamProfile("1"))));
+        test::wait(p->loadData("series", false));
+        QCOMPARE(p->currentType(), QString("series"));
+        QCOMPARE(p->filteredStreams()->count(), 3);
+        QVERIFY(p->categories()->count() > 0);
+
+        const ServerProfile other = next == "m3u" ? m3uProfile("2", "/list.m3u") : xtreamProfile("3");
+        QVERIFY(test::wait(p->addAndActivateServer(other)));
+        QCOMPARE(p->currentType(), QString("dashboard"));
+        QCOMPARE(p->filteredStreams()->count(), 0);
+        // Opening the tab again lists the new catalogue only.
+        test::wait(p->loadData("live", false));
+        const qint64 live = count("live");
+        QCOMPARE(p->filteredStreams()->count(), live);
+    }
 };
 
 QTEST_MAIN(TestCatalogueLoading)
