@@ -110,6 +110,19 @@ bool scrollsVertically(const QObject *flickable)
     }
 }
 
+// The part of `item` seen from `from`: the clip of a view that does not hold `from` cuts it, so
+// rows of another list scrolled out of sight, or under its header, are not reached from outside
+// it (inside, moving to them scrolls them in). Empty when nothing of it shows.
+QRectF seenRect(const QQuickItem *item, const QQuickItem *from)
+{
+    QRectF r = sceneRect(item);
+    for (const QQuickItem *p = item->parentItem(); p && !r.isEmpty(); p = p->parentItem()) {
+        if (p->clip() && !isAncestorOf(p, from))
+            r = r.intersected(sceneRect(p));
+    }
+    return r;
+}
+
 } // namespace
 
 FocusNavigator::FocusNavigator(QObject *parent) : QObject(parent) {}
@@ -212,7 +225,9 @@ QQuickItem *FocusNavigator::candidate(QQuickItem *from, int key) const
     for (QQuickItem *item : items) {
         if (item == from || isAncestorOf(item, from) || isAncestorOf(from, item))
             continue;
-        const QRectF c = sceneRect(item);
+        const QRectF c = seenRect(item, from);
+        if (c.isEmpty())
+            continue;
         const double eps = 0.5;
         bool ahead = false;
         double gap = 0;

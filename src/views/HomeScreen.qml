@@ -135,12 +135,23 @@ FocusScope {
             if (!entry) {
                 showMessage(t("لا يوجد محتوى متاح بعد", "No content available yet"))
             } else if (type === "live") {
-                loadData("live")
+                // The pressed pick leaves with the dashboard: the focus goes to the channel's row.
+                const loading = loadData("live")
                 startStream(entry)
+                if (loading && typeof loading.then === "function")
+                    loading.then(() => Qt.callLater(() => home.focusEntry(entry)))
             } else {
                 openTitle(entry)
             }
         })
+    }
+
+    // The focus on the row of `entry` in the list shown, else on the tab of the view.
+    function focusEntry(entry): void {
+        const body = mainPanel.body
+        if (body && typeof body.focusEntry === "function" && body.focusEntry(entry.id))
+            return
+        topBar.tabOf(currentType).forceActiveFocus()
     }
 
     // A continue-watching poster, or the local entry behind a poster: a series opens, anything
@@ -188,8 +199,18 @@ FocusScope {
         previewTapTimer.start()
     }
 
-    // Up and Down stay in their column: a move that lands more than 200 pixels to the side
-    // does not happen. Out of a text editor they always move (that ends the typing).
+    // The side-by-side columns under the top bar.
+    function columnOf(item: Item): Item {
+        for (let p = item; p; p = p.parent) {
+            if (p === sidebar || p === mainPanel || p === livePanel)
+                return p
+        }
+        return null
+    }
+
+    // Up and Down stay in their column: the sidebar's last row does not jump into the grid, and
+    // the grid's top row goes up to its header or the top bar. Out of a text editor they always
+    // move (that ends the typing).
     function moveVertically(key: int): bool {
         const from = Window.activeFocusItem
         if (!from)
@@ -199,10 +220,20 @@ FocusScope {
             return true
         }
         const to = FocusNavigator.candidate(from, key)
-        if (to && Math.abs(to.mapToItem(null, 0, 0).x - from.mapToItem(null, 0, 0).x) <= 200)
+        const a = columnOf(from)
+        const b = to ? columnOf(to) : null
+        if (to && (!a || !b || a === b))
             to.forceActiveFocus()
         return true
     }
+
+    // A view that goes away with the focus in it (the dashboard left for a tab) hands the focus
+    // to the new view's tab, so the remote always has a shown item to act on.
+    onCurrentTypeChanged: Qt.callLater(() => {
+        const focus = Window.activeFocusItem
+        if (home.visible && (!focus || !focus.visible))
+            topBar.tabOf(home.currentType).forceActiveFocus()
+    })
 
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {

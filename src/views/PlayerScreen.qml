@@ -436,6 +436,8 @@ FocusScope {
         id: screenFocus
 
         objectName: "playerKeys"
+        // Holds the item focus while the screen moves a focus of its own among its controls.
+        readonly property bool ownsFocus: true
         anchors.fill: parent
         focus: true
 

@@ -115,6 +115,19 @@ ApplicationWindow {
                 currentItem.forceActiveFocus()
         }
 
+        // The outgoing screen may take the focus back on its way out (a dialog of it closing
+        // returns the focus there) and leave it on the view once it is gone: when the change
+        // is over, the screen shown takes it again.
+        onBusyChanged: {
+            if (busy)
+                return
+            Qt.callLater(() => {
+                const focus = app.activeFocusItem
+                if (stack.currentItem && !stack.busy && (!focus || focus === stack || !focus.visible))
+                    stack.currentItem.forceActiveFocus()
+            })
+        }
+
         // Back keys (Escape, the remote's and the browser's Back) that no screen consumed.
         Keys.onPressed: event => {
             if (RemoteKeys.isBack(event.key) && !event.isAutoRepeat

@@ -2,6 +2,7 @@
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
 #include "fakes/media_factory.h"
+#include "common/focus_probe.h"
 #include "common/real_playback.h"
 #include "common/wait.h"
 #include "focus_navigator.h"
@@ -133,6 +134,22 @@ public:
         return QVariant::fromValue(p);
     }
 
+    // A plain playlist link on the same server: three channels and a film, playing the clip.
+    Q_INVOKABLE QString playlistUrl()
+    {
+        if (mediaBase().isEmpty())
+            return {};
+        const QString base = m_server->base();
+        QByteArray list = "#EXTM3U\n";
+        for (int i = 1; i <= 3; ++i)
+            list += QStringLiteral("#EXTINF:-1 group-title=\"Walk\",Walk Channel %1\n%2/walk/%1.ts\n")
+                        .arg(i).arg(base).toUtf8();
+        list += QStringLiteral("#EXTINF:-1 group-title=\"Walk Films\",Walk Film (2020)\n%1/movie/walk.mp4\n")
+                    .arg(base).toUtf8();
+        m_server->route(QStringLiteral("/walk.m3u"), FakeResponse::ok(list, "audio/x-mpegurl", "utf-8"));
+        return base + QStringLiteral("/walk.m3u");
+    }
+
     // Changes one setting the way the settings screen does (a changed copy handed back).
     Q_INVOKABLE void setSetting(const QString &name, const QVariant &value)
     {
@@ -144,6 +161,9 @@ public:
             mo.property(index).writeOnGadget(&s, value);
         test::wait(p->updateSettings(s));
     }
+
+    // Empty when the focus of the item's window is sound, else what is wrong with it.
+    Q_INVOKABLE QString focusProblem(QQuickItem *item) const { return test::focusProblem(item); }
 
     Q_INVOKABLE QString env(const QString &name) const
     {

@@ -1,6 +1,7 @@
 // Qt Quick tests of the player screen on the real state holder and engine, drawing real video
 // under an X server. Media are made by ffmpeg at start and served over 127.0.0.1.
 #include "app_provider.h"
+#include "common/focus_probe.h"
 #include "common/real_playback.h"
 #include "common/wait.h"
 #include "database_service.h"
@@ -64,6 +65,8 @@ public:
     }
 
     // QML and C++ must see one and the same holder.
+    // Empty when the focus of the item's window is sound, else what is wrong with it.
+    Q_INVOKABLE QString focusProblem(QQuickItem *item) const { return test::focusProblem(item); }
     Q_INVOKABLE bool isSharedHolder(QObject *holder) const { return holder == AppProvider::instance(); }
 
     void make()

@@ -1,3 +1,4 @@
+#include "common/focus_probe.h"
 #include "focus_navigator.h"
 #include "fonts.h"
 #include "list_models.h"
@@ -20,6 +21,8 @@ public:
     {
         return qEnvironmentVariable(name.toUtf8().constData());
     }
+    // Empty when the focus of the item's window is sound, else what is wrong with it.
+    Q_INVOKABLE QString focusProblem(QQuickItem *item) const { return test::focusProblem(item); }
 };
 
 // Qt Quick Test cannot mark a key event as auto-repeat; long presses need it.

@@ -94,6 +94,46 @@ TestCase {
                "focus on " + testCase.Window.window.activeFocusItem.objectName)
     }
 
+    // A clipped view scrolled so that one of its tiles lies above its visible part, level with a
+    // tile outside it.
+    Component {
+        id: clippedComponent
+
+        Item {
+            width: 1280
+            height: 720
+
+            FocusBtn { objectName: "outside"; x: 40; y: 40; width: 150; height: 60 }
+
+            Item {
+                x: 300
+                y: 200
+                width: 200
+                height: 200
+                clip: true
+
+                FocusBtn { objectName: "scrolledAway"; x: 0; y: -180; width: 150; height: 60 }
+                FocusBtn { objectName: "inView"; x: 0; y: 20; width: 150; height: 60 }
+            }
+        }
+    }
+
+    function test_clippedAway_data() {
+        return [
+            { tag: "from outside, only what the view shows", from: "outside", key: Qt.Key_Right, to: "inView" },
+            { tag: "inside, the hidden tile is next", from: "inView", key: Qt.Key_Up, to: "scrolledAway" },
+        ]
+    }
+
+    function test_clippedAway(data) {
+        const screen = createTemporaryObject(clippedComponent, testCase)
+        waitForRendering(screen)
+        findChild(screen, data.from).forceActiveFocus()
+        keyClick(data.key)
+        verify(findChild(screen, data.to).activeFocus,
+               "focus on " + testCase.Window.window.activeFocusItem.objectName)
+    }
+
     // A key an element consumes does not move the focus.
     Component {
         id: consumingComponent

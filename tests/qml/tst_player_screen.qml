@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Zavora
+import ZavoraTest
 
 // The player screen driven by keys and taps over a stand-in state holder.
 TestCase {
@@ -56,6 +57,17 @@ TestCase {
         closeSpy.target = screen
         tryVerify(() => findChild(screen, "playerKeys").activeFocus)
         return { screen: screen, provider: provider }
+    }
+
+    // After every key one shown item draws the focus, and it is the item OK acts on.
+    function pressKey(k) {
+        keyClick(k)
+        let problem = TestEnv.focusProblem(testCase.parent)
+        for (let i = 0; i < 20 && problem !== ""; ++i) {
+            wait(50)
+            problem = TestEnv.focusProblem(testCase.parent)
+        }
+        verify(problem === "", "after key " + k + ": " + problem)
     }
 
     function entryOf(kind) {
@@ -126,7 +138,7 @@ TestCase {
 
     function test_keysWithNothingShown(data) {
         const made = makeScreen(entryOf(data.kind))
-        keyClick(data.key)
+        pressKey(data.key)
         compare(made.provider.calls, data.calls)
         compare(made.screen.controlsVisible, data.controls)
         compare(made.screen.exitDialogVisible, !!data.dialog)
@@ -136,7 +148,7 @@ TestCase {
 
     function test_liveBackClosesTheScreen() {
         const made = makeScreen(live)
-        keyClick(Qt.Key_Escape)
+        pressKey(Qt.Key_Escape)
         tryCompare(closeSpy, "count", 1)
     }
 
@@ -144,33 +156,33 @@ TestCase {
 
     function test_controlsFocus() {
         const made = makeScreen(movie)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         verify(made.screen.controlsVisible)
         compare(made.screen.focusedButton, 2)
         // Right stops at the last button, Left at the first.
         for (let i = 0; i < 6; ++i)
-            keyClick(Qt.Key_Right)
+            pressKey(Qt.Key_Right)
         compare(made.screen.focusedButton, 5)
         for (let i = 0; i < 8; ++i)
-            keyClick(Qt.Key_Left)
+            pressKey(Qt.Key_Left)
         compare(made.screen.focusedButton, 0)
         // Up and Down do nothing while the controls are shown.
-        keyClick(Qt.Key_Up)
-        keyClick(Qt.Key_Down)
+        pressKey(Qt.Key_Up)
+        pressKey(Qt.Key_Down)
         compare(made.provider.calls, [])
         verify(made.screen.controlsVisible)
         // OK runs the focused button: -30.
-        keyClick(Qt.Key_Right)
-        keyClick(Qt.Key_Enter)
+        pressKey(Qt.Key_Right)
+        pressKey(Qt.Key_Enter)
         compare(made.provider.calls, ["seekRelative:-30"])
         // Play/pause flips the flag at once.
-        keyClick(Qt.Key_Right)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Right)
+        pressKey(Qt.Key_Return)
         compare(made.provider.calls, ["seekRelative:-30", "togglePlayPause"])
         compare(made.screen.isPlaying, false)
         compare(made.screen.buttons[2].label, "تشغيل")
         // Back only hides them.
-        keyClick(Qt.Key_Escape)
+        pressKey(Qt.Key_Escape)
         verify(!made.screen.controlsVisible)
         verify(!made.screen.exitDialogVisible)
         compare(closeSpy.count, 0)
@@ -178,12 +190,12 @@ TestCase {
 
     function test_fitButtonToggles() {
         const made = makeScreen(movie)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         made.screen.focusedButton = 4
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         compare(made.screen.fitMode, "cover")
         compare(made.screen.buttons[4].label, "ملائم")
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         compare(made.screen.fitMode, "contain")
     }
 
@@ -201,11 +213,11 @@ TestCase {
 
     function test_exitDialog(data) {
         const made = makeScreen(episode)
-        keyClick(Qt.Key_Escape)
+        pressKey(Qt.Key_Escape)
         verify(made.screen.exitDialogVisible)
         const dialog = findChild(made.screen, "exitButton_0").parent
         for (const key of data.keys)
-            keyClick(key)
+            pressKey(key)
         verify(!made.screen.exitDialogVisible)
         if (data.leaves) {
             tryCompare(closeSpy, "count", 1)
@@ -214,7 +226,7 @@ TestCase {
             compare(made.provider.calls, [])
             // Playback goes on and the player has the keys again.
             verify(findChild(made.screen, "playerKeys").activeFocus)
-            keyClick(Qt.Key_Return)
+            pressKey(Qt.Key_Return)
             verify(made.screen.controlsVisible)
         }
     }
@@ -231,7 +243,7 @@ TestCase {
 
     function test_zapping(data) {
         const made = makeScreen({ id: data.current, name: "?", streamType: "live", categoryName: "" })
-        keyClick(data.key)
+        pressKey(data.key)
         compare(made.provider.calls, ["playStream:" + data.plays])
         verify(made.screen.bannerVisible)
         compare(made.screen.bannerText, data.banner)
@@ -240,7 +252,7 @@ TestCase {
     function test_zappingEmptyList() {
         const made = makeScreen(live)
         made.provider.filteredStreams.rows = []
-        keyClick(Qt.Key_Down)
+        pressKey(Qt.Key_Down)
         compare(made.provider.calls, [])
         verify(!made.screen.bannerVisible)
     }
@@ -281,15 +293,15 @@ TestCase {
         const button = findChild(made.screen, "skipIntroButton")
         verify(button.visible)
         tryVerify(() => button.activeFocus)
-        keyClick(Qt.Key_Enter)
+        pressKey(Qt.Key_Enter)
         compare(made.provider.calls, ["seekTo:90"])
         verify(!button.visible)
         verify(made.screen.introSkipped)
         // From then on OK is the player's again: it shows the controls, and on pause it pauses.
         verify(!button.activeFocus)
-        keyClick(Qt.Key_Enter)
+        pressKey(Qt.Key_Enter)
         verify(made.screen.controlsVisible)
-        keyClick(Qt.Key_Enter)
+        pressKey(Qt.Key_Enter)
         compare(made.provider.calls, ["seekTo:90", "togglePlayPause"])
     }
 
@@ -355,9 +367,9 @@ TestCase {
 
     function test_nextButtonAtLastEpisode() {
         const made = makeScreen(episode, { episodeList: [{}, {}], episodeIndex: 1 })
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         made.screen.focusedButton = 4
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         compare(made.provider.calls, [])
     }
 
@@ -365,11 +377,11 @@ TestCase {
 
     function openMenu(made) {
         made.provider.player.tracks = tracks
-        keyClick(Qt.Key_Return)
-        keyClick(Qt.Key_Left)
-        keyClick(Qt.Key_Left)
+        pressKey(Qt.Key_Return)
+        pressKey(Qt.Key_Left)
+        pressKey(Qt.Key_Left)
         compare(made.screen.focusedButton, 0)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         verify(made.screen.trackMenuVisible)
         verify(!made.screen.controlsVisible)
         compare(made.screen.menuRow, 0)
@@ -399,7 +411,7 @@ TestCase {
         made.screen.menuTab = data.start
         made.screen.menuRow = 1
         for (const key of data.keys)
-            keyClick(key)
+            pressKey(key)
         compare(made.screen.menuTab, data.tab)
         compare(made.screen.menuRow, 0)
         verify(made.screen.trackMenuVisible)
@@ -410,27 +422,27 @@ TestCase {
         openMenu(made)
         // Subtitles: "مغلقة" and two tracks; Down stops at the last row.
         for (let i = 0; i < 5; ++i)
-            keyClick(Qt.Key_Down)
+            pressKey(Qt.Key_Down)
         compare(made.screen.menuRow, 2)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         compare(made.screen.selectedSubtitle, 1)
         compare(made.provider.player.trackCalls, ["sub:6"])
         verify(made.screen.trackMenuVisible) // OK keeps the menu open
         for (let i = 0; i < 5; ++i)
-            keyClick(Qt.Key_Up)
+            pressKey(Qt.Key_Up)
         compare(made.screen.menuRow, 0)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         compare(made.screen.selectedSubtitle, -1)
         compare(made.provider.player.trackCalls, ["sub:6", "sub:no"])
         compare(findChild(made.screen, "trackRow_0").chosen, true)
         // Audio: the second track.
-        keyClick(Qt.Key_Right)
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Select)
+        pressKey(Qt.Key_Right)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Select)
         compare(made.screen.selectedAudio, 1)
         compare(made.provider.player.trackCalls, ["sub:6", "sub:no", "audio:2"])
         // Back closes the menu; the choices stay for the next opening.
-        keyClick(Qt.Key_Escape)
+        pressKey(Qt.Key_Escape)
         verify(!made.screen.trackMenuVisible)
         verify(!made.screen.controlsVisible)
         compare(made.screen.menuTab, 1)
@@ -441,10 +453,10 @@ TestCase {
         openMenu(made)
         made.provider.player.tracks = [{ id: 1, type: "video" }]
         made.screen._loadTracks()
-        keyClick(Qt.Key_Right)
+        pressKey(Qt.Key_Right)
         compare(made.screen.menuTab, 1)
         verify(findChild(made.screen, "noTracksText").visible)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         compare(made.provider.player.trackCalls, [])
         compare(made.screen.selectedAudio, 0)
     }
@@ -471,12 +483,12 @@ TestCase {
         const made = makeScreen(movie)
         made.provider.settings = Object.assign({}, made.provider.settings, { subtitleSize: data.size })
         openMenu(made)
-        keyClick(Qt.Key_Left) // appearance tab
+        pressKey(Qt.Key_Left) // appearance tab
         compare(made.screen.menuTab, 2)
         for (let i = 0; i < data.row; ++i)
-            keyClick(Qt.Key_Down)
+            pressKey(Qt.Key_Down)
         for (let i = 0; i < data.presses; ++i)
-            keyClick(Qt.Key_Return)
+            pressKey(Qt.Key_Return)
         compare(made.provider.settings.subtitleSize, data.expected)
         compare(made.provider.calls.length, data.calls)
         compare(findChild(made.screen, "subtitleSizeValue").text, String(data.expected))
@@ -485,22 +497,22 @@ TestCase {
     function test_appearanceItems() {
         const made = makeScreen(movie)
         openMenu(made)
-        keyClick(Qt.Key_Left)
+        pressKey(Qt.Key_Left)
         // Down stops at item 7, Up at item 0.
         for (let i = 0; i < 10; ++i)
-            keyClick(Qt.Key_Down)
+            pressKey(Qt.Key_Down)
         compare(made.screen.menuRow, 7)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         compare(made.provider.settings.subtitleBackground, "black")
-        keyClick(Qt.Key_Up)
-        keyClick(Qt.Key_Up)
-        keyClick(Qt.Key_Up)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Up)
+        pressKey(Qt.Key_Up)
+        pressKey(Qt.Key_Up)
+        pressKey(Qt.Key_Return)
         compare(made.screen.menuRow, 4)
         compare(made.provider.settings.subtitleColor, "green")
         verify(findChild(made.screen, "appearanceItem_4").current)
         for (let i = 0; i < 10; ++i)
-            keyClick(Qt.Key_Up)
+            pressKey(Qt.Key_Up)
         compare(made.screen.menuRow, 0)
         compare(made.provider.calls, ["subtitleStyle:32,white,black", "subtitleStyle:32,green,black"])
     }

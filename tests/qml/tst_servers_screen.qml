@@ -15,6 +15,9 @@ TestCase {
     width: 1280
     height: 720
 
+    // An item of the window the keys go to (the test's own, or an application window).
+    property Item keysWindow: null
+
     readonly property var sampleServers: [
         { id: "1", name: "Home panel", type: "xtream", host: "http://panel.tv:8080",
           username: "u", password: "p", isActive: 1 },
@@ -38,6 +41,7 @@ TestCase {
     }
 
     function makeScreen(servers, state, size) {
+        keysWindow = testCase.parent
         const provider = createTemporaryObject(providerComponent, testCase, state || {})
         provider.setServers(servers || [])
         const s = size || { width: 1280, height: 720 }
@@ -47,6 +51,17 @@ TestCase {
         screen.forceActiveFocus()
         waitForRendering(screen)
         return { provider: provider, screen: screen }
+    }
+
+    // After every key one shown item draws the focus, and it is the item OK acts on.
+    function pressKey(k) {
+        keyClick(k)
+        let problem = TestEnv.focusProblem(keysWindow)
+        for (let i = 0; i < 20 && problem !== ""; ++i) {
+            wait(50)
+            problem = TestEnv.focusProblem(keysWindow)
+        }
+        verify(problem === "", "after key " + k + ": " + problem)
     }
 
     function focused() {
@@ -78,10 +93,10 @@ TestCase {
 
     function typeInto(field, text) {
         field.forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         tryVerify(() => field.isEditing && findChild(field, "tv_field").activeFocus)
         KeySender.typeText(field, text)
-        keyClick(Qt.Key_Escape)
+        pressKey(Qt.Key_Escape)
         verify(!field.isEditing)
     }
 
@@ -167,7 +182,7 @@ TestCase {
         const all = cards(made.screen)
         tryVerify(() => all[0].activeFocus)
         for (const key of data.keys)
-            keyClick(key)
+            pressKey(key)
         wait(0)
         verify(all[data.to].activeFocus, "focus on " + focused())
     }
@@ -189,7 +204,7 @@ TestCase {
         // Focus lost to something outside the grid.
         findChild(made.screen, "serversHeader").forceActiveFocus()
         verify(!all[0].activeFocus)
-        keyClick(data.key)
+        pressKey(data.key)
         tryVerify(() => all[0].activeFocus)
     }
 
@@ -208,7 +223,7 @@ TestCase {
         const card = cards(made.screen)[1]
         card.forceActiveFocus()
         if (data.key !== undefined)
-            keyClick(data.key)
+            pressKey(data.key)
         else
             mouseClick(card)
         const dialog = popupNamed(made.screen, "serverActionDialog")
@@ -216,7 +231,7 @@ TestCase {
         compare(findChild(dialog.contentItem, "dialogName").text, "Sports list")
         verify(dialog.contentItem.activeFocus)
         // Escape closes only the dialog; the focus goes back to the card.
-        keyClick(Qt.Key_Escape)
+        pressKey(Qt.Key_Escape)
         waitClosed(dialog)
         tryVerify(() => card.activeFocus)
         verify(made.screen.visible)
@@ -234,17 +249,17 @@ TestCase {
     function test_menuKeys(data) {
         const made = makeScreen(sampleServers)
         cards(made.screen)[data.card].forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         const dialog = popupNamed(made.screen, "serverActionDialog")
         waitOpened(dialog)
         if (data.card === 2)
             shoot("servers_action_dialog_locked")
         for (const key of data.keys)
-            keyClick(key)
+            pressKey(key)
         compare(dialog.selectedIndex, data.index)
         compare(findChild(dialog.contentItem, "editButton").visible, data.card !== 2)
         compare(findChild(dialog.contentItem, "lockedNote").visible, data.card === 2)
-        keyClick(Qt.Key_Back)
+        pressKey(Qt.Key_Back)
         waitClosed(dialog)
     }
 
@@ -258,7 +273,7 @@ TestCase {
     function test_menuClickRunsItsOwnButton(data) {
         const made = makeScreen(sampleServers)
         cards(made.screen)[1].forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         const action = popupNamed(made.screen, "serverActionDialog")
         waitOpened(action)
         compare(action.selectedIndex, 0)
@@ -267,7 +282,7 @@ TestCase {
         const next = popupNamed(made.screen, data.opens)
         waitOpened(next)
         compare(made.provider.callsNamed("activateServer").length, 0)
-        keyClick(Qt.Key_Escape)
+        pressKey(Qt.Key_Escape)
         waitClosed(next)
     }
 
@@ -282,11 +297,11 @@ TestCase {
     function test_connect(data) {
         const made = makeScreen(sampleServers, { activationError: data.error })
         cards(made.screen)[data.card].forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         const dialog = popupNamed(made.screen, "serverActionDialog")
         waitOpened(dialog)
         compare(findChild(dialog.contentItem, "connectButton").label, "الاتصال")
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         waitClosed(dialog)
         const calls = made.provider.callsNamed("activateServer")
         compare(calls.length, 1)
@@ -298,12 +313,12 @@ TestCase {
         const made = makeScreen(sampleServers)
         made.provider.activeServer = made.provider.servers.get(3)
         cards(made.screen)[3].forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         const dialog = popupNamed(made.screen, "serverActionDialog")
         waitOpened(dialog)
         compare(findChild(dialog.contentItem, "connectButton").label, "متصل ✓")
         shoot("servers_action_dialog")
-        keyClick(Qt.Key_Escape)
+        pressKey(Qt.Key_Escape)
         waitClosed(dialog)
     }
 
@@ -318,11 +333,11 @@ TestCase {
         const made = makeScreen(sampleServers)
         const card = cards(made.screen)[data.card]
         card.forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         const action = popupNamed(made.screen, "serverActionDialog")
         waitOpened(action)
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Return)
         const edit = popupNamed(made.screen, "editServerDialog")
         waitOpened(edit)
         const content = edit.contentItem
@@ -338,23 +353,23 @@ TestCase {
         // Down through every field to Cancel, then Up and Down around it, by keys alone.
         verify(findChild(content, "editName").activeFocus)
         for (let i = 1; i < data.fields.length; ++i) {
-            keyClick(Qt.Key_Down)
+            pressKey(Qt.Key_Down)
             verify(findChild(content, data.fields[i]).activeFocus)
         }
-        keyClick(Qt.Key_Down)
+        pressKey(Qt.Key_Down)
         verify(findChild(content, "editCancel").activeFocus)
-        keyClick(Qt.Key_Up)
+        pressKey(Qt.Key_Up)
         verify(findChild(content, data.fields[data.fields.length - 1]).activeFocus)
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Down)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Down)
         verify(findChild(content, "editSave").activeFocus)
-        keyClick(Qt.Key_Up)
+        pressKey(Qt.Key_Up)
         verify(findChild(content, "editCancel").activeFocus)
 
         typeInto(findChild(content, "editName"), "  2")
         typeInto(findChild(content, "editAddress"), "/x ")
         findChild(content, "editSave").forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         waitClosed(edit)
         const saved = made.provider.callsNamed("addServer")
         compare(saved.length, 1)
@@ -372,15 +387,15 @@ TestCase {
     function test_editCancelByKeys() {
         const made = makeScreen(sampleServers)
         cards(made.screen)[1].forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         const action = popupNamed(made.screen, "serverActionDialog")
         waitOpened(action)
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Return)
         const edit = popupNamed(made.screen, "editServerDialog")
         waitOpened(edit)
         findChild(edit.contentItem, "editCancel").forceActiveFocus()
-        keyClick(Qt.Key_Select)
+        pressKey(Qt.Key_Select)
         waitClosed(edit)
         compare(made.provider.callsNamed("addServer").length, 0)
     }
@@ -396,12 +411,12 @@ TestCase {
     function test_delete(data) {
         const made = makeScreen(sampleServers)
         cards(made.screen)[3].forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         const action = popupNamed(made.screen, "serverActionDialog")
         waitOpened(action)
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Return)
         const dialog = popupNamed(made.screen, "deleteServerDialog")
         waitOpened(dialog)
         compare(findChild(dialog.contentItem, "deleteQuestion").text, "هل تريد حذف \"Backup\"؟")
@@ -410,7 +425,7 @@ TestCase {
             shoot("servers_delete_dialog")
         // Arabic layout: the cancel button is drawn to the right of the delete button.
         for (const key of (data.rtlKeys || data.keys))
-            keyClick(key)
+            pressKey(key)
         waitClosed(dialog)
         const calls = made.provider.callsNamed("deleteServer")
         compare(calls.length, data.deleted ? 1 : 0)
@@ -426,7 +441,7 @@ TestCase {
         const all = cards(made.screen)
         const add = all[all.length - 1]
         add.forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         const dialog = popupNamed(made.screen, "addPlaylistDialog")
         waitOpened(dialog)
         return dialog
@@ -456,18 +471,18 @@ TestCase {
         verify(findChild(content, "apiName").activeFocus)
         if (data.tab === 1) {
             // Up to the tab bar, over to the Xtream tab, OK, and down into its fields.
-            keyClick(Qt.Key_Up)
+            pressKey(Qt.Key_Up)
             verify(findChild(content, "tab1").activeFocus)
-            keyClick(Qt.Key_Return)
+            pressKey(Qt.Key_Return)
             compare(dialog.currentTab, 1)
-            keyClick(Qt.Key_Down)
+            pressKey(Qt.Key_Down)
         }
         for (const [name, key] of data.path) {
             verify(findChild(content, name).activeFocus, name + " focused, not " + focused())
             if (key !== null)
-                keyClick(key)
+                pressKey(key)
         }
-        keyClick(Qt.Key_Escape)
+        pressKey(Qt.Key_Escape)
         waitClosed(dialog)
     }
 
@@ -480,14 +495,14 @@ TestCase {
         shoot("servers_add_dialog_link")
         // An empty link does nothing.
         findChild(content, "apiAdd").forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         verify(dialog.visible)
         compare(made.provider.calls.length, 0)
 
         typeInto(findChild(content, "apiLink"), "http://panel.tv:8080/get.php?username=U&password=P%26Q&type=m3u_plus")
-        keyClick(Qt.Key_Down)
+        pressKey(Qt.Key_Down)
         verify(findChild(content, "apiAdd").activeFocus)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         waitClosed(dialog)
         const added = made.provider.callsNamed("addServer")
         compare(added.length, 1)
@@ -512,7 +527,7 @@ TestCase {
         const dialog = openAddDialog(made)
         const content = dialog.contentItem
         findChild(content, "tab1").forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         typeInto(findChild(content, "xtreamHost"), "http://host.tv:25461")
         typeInto(findChild(content, "xtreamUser"), "me")
         if (data.password !== "")
@@ -520,7 +535,7 @@ TestCase {
         if (data.added)
             shoot("servers_add_dialog_xtream")
         findChild(content, "xtreamAdd").forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         if (!data.added) {
             wait(50)
             verify(dialog.visible)
@@ -618,6 +633,7 @@ TestCase {
         const provider = createTemporaryObject(providerComponent, testCase, state)
         provider.setServers(sampleServers)
         const app = createTemporaryObject(appComponent, testCase, { provider: provider })
+        keysWindow = app.contentItem
         waitForRendering(app.contentItem)
         app.requestActivate()
         tryVerify(() => app.active)
@@ -626,10 +642,10 @@ TestCase {
 
     function connectFirstCard(screen) {
         tryVerify(() => cards(screen)[0].activeFocus)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         const dialog = popupNamed(screen, "serverActionDialog")
         waitOpened(dialog)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
     }
 
     function test_pushedScreenIsReplacedByHome() {
@@ -651,7 +667,7 @@ TestCase {
         verify(made.app.navigate("/servers"))
         tryCompare(made.stack, "busy", false)
         tryVerify(() => cards(made.stack.currentItem)[0].activeFocus)
-        keyClick(Qt.Key_Back)
+        pressKey(Qt.Key_Back)
         tryCompare(made.stack, "busy", false)
         compare(made.stack.depth, 1)
     }

@@ -22,6 +22,7 @@ Item {
 
     // A narrow window draws no highlight; the keys work all the same.
     readonly property bool highlightShown: isFocused && (Window.width > 900)
+    readonly property bool showsFocus: highlightShown
 
     signal tap()
     signal longPress()

@@ -8,6 +8,8 @@ Item {
 
     property bool autofocus: false
     readonly property bool isFocused: activeFocus
+    // Whether the focus is drawn now (every caller draws it from `isFocused`).
+    readonly property bool showsFocus: isFocused
 
     signal tap()
 

@@ -13,6 +13,7 @@ Item {
     property bool editing: false
     readonly property alias text: editor.text
     readonly property bool highlighted: activeFocus || editor.activeFocus
+    readonly property bool showsFocus: highlighted
     readonly property alias editor: editor
 
     // Every change of the typed text, with the whole text.

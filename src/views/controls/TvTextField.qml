@@ -22,6 +22,7 @@ Item {
     readonly property Item wrapperNode: field
     readonly property Item fieldNode: input
     readonly property bool highlighted: activeFocus || input.activeFocus
+    readonly property bool showsFocus: highlighted
 
     signal submitted()
 

@@ -8,6 +8,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: DimLayer {}
     focus: true
     closePolicy: Popup.NoAutoClose
     padding: 24

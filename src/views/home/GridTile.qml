@@ -16,6 +16,9 @@ FocusBtn {
     readonly property bool favorite: !!entry && !!library && library.favorites.count >= 0
                                      && library.isFavorite(entry.id)
 
+    // Texts stay clear of the focus frame's border.
+    readonly property real textInset: 7
+
     signal opened(var entry)
     signal favoriteToggled(var entry)
 
@@ -76,8 +79,11 @@ FocusBtn {
     Text {
         id: name
 
+        objectName: "tileName"
         anchors.left: parent.left
         anchors.right: parent.right
+        anchors.leftMargin: tile.textInset
+        anchors.rightMargin: tile.textInset
         anchors.bottom: category.top
         text: tile.entry ? tile.entry.name : ""
         elide: Text.ElideRight
@@ -92,9 +98,13 @@ FocusBtn {
     Row {
         id: category
 
+        objectName: "tileCategory"
         anchors.left: parent.left
         anchors.right: parent.right
+        anchors.leftMargin: tile.textInset
+        anchors.rightMargin: tile.textInset
         anchors.bottom: parent.bottom
+        anchors.bottomMargin: 3
         height: 16
         spacing: 4
 

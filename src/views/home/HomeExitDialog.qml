@@ -13,6 +13,7 @@ Popup {
     anchors.centerIn: parent
     width: 380
     modal: true
+    Overlay.modal: DimLayer {}
     focus: true
     // Back keys answer "no" like the button; Escape is handled with them below.
     closePolicy: Popup.NoAutoClose
@@ -46,6 +47,7 @@ Popup {
             spacing: 16
 
             Row {
+                width: parent.width
                 spacing: 8
 
                 Text {
@@ -54,6 +56,7 @@ Popup {
                     font.pixelSize: 20
                 }
                 Text {
+                    objectName: "dialogTitle"
                     text: "الخروج"
                     color: AppTheme.darkTheme.text
                     font.family: AppTheme.fontFamily

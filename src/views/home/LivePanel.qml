@@ -206,6 +206,7 @@ Rectangle {
         }
 
         Text {
+            width: parent.width
             visible: panel.copied
             text: "تم النسخ"
             color: AppTheme.darkTheme.accentGreen
@@ -272,6 +273,8 @@ Rectangle {
         Text {
             id: captionText
 
+            objectName: "deviceCaption"
+            anchors.left: parent.left
             text: device.caption
             color: Qt.rgba(1, 1, 1, 0.5)
             font.family: AppTheme.fontFamily

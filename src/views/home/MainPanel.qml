@@ -47,6 +47,8 @@ Item {
             searchField.setText(text)
             quiet = false
             panel.provider.search(text)
+            // The search came from elsewhere (a sheet over the dashboard): the user lands on it.
+            searchField.forceActiveFocus()
         }
         if (loading && typeof loading.then === "function")
             loading.then(run)

@@ -16,6 +16,7 @@ Popup {
     anchors.centerIn: parent
     width: 400
     modal: true
+    Overlay.modal: DimLayer {}
     focus: true
     closePolicy: Popup.NoAutoClose
     padding: 20
@@ -47,6 +48,8 @@ Popup {
             spacing: 16
 
             Text {
+                objectName: "dialogTitle"
+                width: parent.width
                 text: (dialog.isArabic ? "تحديث البيانات" : "Refresh Data")
                 color: AppTheme.darkTheme.text
                 font.family: AppTheme.fontFamily

@@ -38,6 +38,7 @@ Popup {
     height: Math.min(parent ? parent.height * 0.7 : 400, body.implicitHeight + 32)
     y: parent ? parent.height - height : 0
     modal: true
+    Overlay.modal: DimLayer {}
     focus: true
     closePolicy: Popup.NoAutoClose
     padding: 16

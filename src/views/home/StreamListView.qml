@@ -40,6 +40,19 @@ ListView {
         })
     }
 
+    // Puts the focus on the row of `id`; false when the list does not hold it.
+    function focusEntry(id: string): bool {
+        const at = model && model.indexOfId ? model.indexOfId(id) : -1
+        if (at < 0)
+            return false
+        positionViewAtIndex(at, ListView.Contain)
+        const row = itemAtIndex(at)
+        if (!row)
+            return false
+        row.nameButton.forceActiveFocus()
+        return true
+    }
+
     delegate: StreamRow {
         required property var record
         required property int index

@@ -57,6 +57,7 @@ Page {
             }
 
             Text {
+                width: parent.width
                 text: page.entry ? page.entry.categoryName : ""
                 color: "#AAAAAA"
                 font.family: AppTheme.fontFamily
@@ -67,6 +68,8 @@ Page {
                 id: playButton
 
                 objectName: "playButton"
+                // The reading side: right in Arabic.
+                anchors.left: parent.left
                 width: 160
                 height: 44
                 onTap: page.playRequested(page.entry)

@@ -13,6 +13,10 @@ Item {
     required property double openedAt
     readonly property alias homeTab: homeTab
 
+    function tabOf(type: string): Item {
+        return type === "live" ? liveTab : type === "movie" ? movieTab : type === "series" ? seriesTab : homeTab
+    }
+
     signal tabChosen(string type)
     signal navigateRequested(string route)
     // Confirmed in the refresh dialog.
@@ -35,18 +39,24 @@ Item {
             onTap: bar.tabChosen("dashboard")
         }
         TabButton {
+            id: liveTab
+
             objectName: "tab_live"
             label: (bar.isArabic ? "مباشر" : "Live")
             selected: bar.currentType === "live"
             onTap: bar.tabChosen("live")
         }
         TabButton {
+            id: movieTab
+
             objectName: "tab_movie"
             label: (bar.isArabic ? "أفلام" : "Movies")
             selected: bar.currentType === "movie"
             onTap: bar.tabChosen("movie")
         }
         TabButton {
+            id: seriesTab
+
             objectName: "tab_series"
             label: (bar.isArabic ? "مسلسلات" : "Series")
             selected: bar.currentType === "series"

@@ -10,6 +10,7 @@ Rectangle {
     property string label: ""
     property bool isPrimary: false
     property bool focused: false
+    readonly property bool showsFocus: focused
 
     signal clicked()
 

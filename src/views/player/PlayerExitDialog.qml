@@ -7,6 +7,8 @@ FocusScope {
     id: dialog
 
     property int focusedIndex: 0
+    // Holds the item focus while it moves a focus of its own between its buttons.
+    readonly property bool ownsFocus: true
 
     signal continueChosen()
     signal exitChosen()
@@ -43,9 +45,8 @@ FocusScope {
     }
 
     // The player beneath takes no taps while the question is open.
-    Rectangle {
+    DimLayer {
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.6)
         MouseArea {
             anchors.fill: parent
         }
@@ -69,6 +70,7 @@ FocusScope {
             spacing: 16
 
             Row {
+                width: parent.width
                 spacing: 10
                 PlayerIcon {
                     name: "exit"
@@ -78,6 +80,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    objectName: "dialogTitle"
                     text: "الخروج"
                     color: "white"
                     font.family: AppTheme.fontFamily
@@ -108,6 +111,7 @@ FocusScope {
                         required property var modelData
                         required property int index
                         readonly property bool focused: dialog.focusedIndex === index
+                        readonly property bool showsFocus: focused
                         objectName: "exitButton_" + index
                         width: 160
                         height: 46

@@ -10,6 +10,8 @@ Rectangle {
     width: row.implicitWidth + 32
     height: 48
     radius: 10
+    readonly property bool showsFocus: activeFocus
+
     activeFocusOnTab: true
     color: activeFocus ? AppTheme.darkTheme.accentGreen : Qt.rgba(0, 0, 0, 0.75)
     border.color: activeFocus ? "white" : AppTheme.darkTheme.accentGreen

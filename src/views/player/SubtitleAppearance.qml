@@ -46,6 +46,7 @@ Column {
         property bool round: false
         property bool showSwatch: false
         readonly property bool highlighted: appearance.highlightedRow === index
+        readonly property bool showsFocus: highlighted
 
         objectName: "appearanceItem_" + index
         height: 40

@@ -237,6 +237,7 @@ Item {
                     required property var modelData
                     required property int index
                     readonly property bool highlighted: index === menu.row
+                    readonly property bool showsFocus: highlighted
                     readonly property bool chosen: index === menu.activeRow
                     objectName: "trackRow_" + index
                     width: rows.width

@@ -73,6 +73,7 @@ DialogFrame {
                     }
 
                     Text {
+                        objectName: "dialogTitle"
                         text: "إضافة قائمة تشغيل"
                         color: "white"
                         font.family: AppTheme.fontFamily
@@ -260,6 +261,7 @@ DialogFrame {
     }
 
     component MacLine: Row {
+        width: parent.width
         spacing: 6
         height: 18
 

@@ -28,6 +28,7 @@ DialogFrame {
             spacing: 16
 
             Row {
+                width: parent.width
                 spacing: 8
 
                 Icon {
@@ -37,6 +38,7 @@ DialogFrame {
                 }
 
                 Text {
+                    objectName: "dialogTitle"
                     text: "حذف القائمة"
                     color: "white"
                     font.family: AppTheme.fontFamily

@@ -23,7 +23,5 @@ Popup {
         border.color: Qt.rgba(1, 1, 1, 0.1)
     }
 
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.6)
-    }
+    Overlay.modal: DimLayer {}
 }

@@ -64,6 +64,7 @@ DialogFrame {
                     }
 
                     Text {
+                        objectName: "dialogTitle"
                         text: "تحرير قائمة التشغيل"
                         color: "white"
                         font.family: AppTheme.fontFamily

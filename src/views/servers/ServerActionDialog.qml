@@ -38,6 +38,8 @@ DialogFrame {
         id: keys
 
         objectName: "actionKeys"
+        // Holds the item focus while Up and Down move the choice among the buttons.
+        readonly property bool ownsFocus: true
         focus: true
         implicitHeight: column.implicitHeight
         LayoutMirroring.enabled: dialog.rtl
@@ -194,6 +196,7 @@ DialogFrame {
         property string label
         property string icon
         readonly property bool selected: dialog.selectedIndex === index
+        readonly property bool showsFocus: selected
 
         width: parent ? parent.width : 0
         height: 46

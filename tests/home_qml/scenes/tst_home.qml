@@ -96,9 +96,25 @@ TestCase {
         waitForRendering(app.contentItem)
     }
 
-    function press(key, times) {
-        for (let i = 0; i < (times === undefined ? 1 : times); ++i)
-            keyClick(key)
+    // After every key one shown item draws the focus, and it is the item OK acts on.
+    function checkFocus(after) {
+        let problem = HomeTest.focusProblem(app.contentItem)
+        for (let i = 0; i < 20 && problem !== ""; ++i) {
+            wait(50)
+            problem = HomeTest.focusProblem(app.contentItem)
+        }
+        verify(problem === "", after + ": " + problem)
+    }
+
+    function key(k, times) {
+        for (let i = 0; i < (times === undefined ? 1 : times); ++i) {
+            keyClick(k)
+            checkFocus("after key " + k.toString(16))
+        }
+    }
+
+    function press(k, times) {
+        key(k, times)
     }
 
     function tabKeys_data() {
@@ -118,13 +134,13 @@ TestCase {
         verify(!home().sidebar.visible)
         press(Qt.Key_Right, data.rights)
         verify(find("tab_" + data.type).activeFocus, focused())
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryCompare(home(), "currentType", data.type, 5000)
         compare(home().sidebar.visible, data.sidebar)
         tryVerify(() => provider.filteredStreams.count > 0, 5000)
         // And back home with the keyboard.
         press(Qt.Key_Left, data.rights)
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryCompare(home(), "currentType", "dashboard", 5000)
         verify(!home().sidebar.visible)
     }
@@ -135,10 +151,10 @@ TestCase {
         verify(find("favoritesRow").visible)
         verify(find("historyRow").visible)
         sidebar.searchField.forceActiveFocus()
-        keyClick(Qt.Key_Return)
-        keyClick(Qt.Key_S)
-        keyClick(Qt.Key_P)
-        keyClick(Qt.Key_Escape)
+        key(Qt.Key_Return)
+        key(Qt.Key_S)
+        key(Qt.Key_P)
+        key(Qt.Key_Escape)
         tryVerify(() => sidebar.searchField.activeFocus)
         compare(home().categoryQuery, "sp")
         verify(!find("favoritesRow").visible)
@@ -151,11 +167,11 @@ TestCase {
         }
         compare(shown, ["Sports"])
         // Emptying the filter brings everything back.
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryVerify(() => sidebar.searchField.editor.activeFocus)
-        keyClick(Qt.Key_Backspace)
-        keyClick(Qt.Key_Backspace)
-        keyClick(Qt.Key_Escape)
+        key(Qt.Key_Backspace)
+        key(Qt.Key_Backspace)
+        key(Qt.Key_Escape)
         tryVerify(() => find("favoritesRow").visible)
     }
 
@@ -165,18 +181,18 @@ TestCase {
         // Down from the last category row finds only the grid beside it: the focus stays.
         const last = findIn(sidebar.list, "category_" + (provider.categories.count - 1))
         last.forceActiveFocus()
-        keyClick(Qt.Key_Down)
+        key(Qt.Key_Down)
         verify(last.activeFocus)
-        keyClick(Qt.Key_Up)
+        key(Qt.Key_Up)
         verify(findIn(sidebar.list, "category_" + (provider.categories.count - 2)).activeFocus)
         // Down in the grid goes one row down, in the same column.
         const grid = home().mainPanel.body
         tryVerify(() => findIn(grid, "tile_1") !== null)
         const tile = findIn(grid, "tile_1")
         tile.forceActiveFocus()
-        keyClick(Qt.Key_Down)
+        key(Qt.Key_Down)
         verify(findIn(grid, "tile_7").activeFocus)
-        keyClick(Qt.Key_Up)
+        key(Qt.Key_Up)
         verify(tile.activeFocus)
     }
 
@@ -214,12 +230,12 @@ TestCase {
         const chosen = row.label
         row.forceActiveFocus()
         verify(row.activeFocus)
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryVerify(() => provider.selectedCategory === chosen && provider.filteredStreams.count > 0
                   && provider.filteredStreams.get(0).categoryName === chosen, 5000)
         tryVerify(() => findIn(home().mainPanel.body, "row_0") !== null, 5000)
         verify(focused() === row, "the chosen category keeps the focus: " + focused())
-        keyClick(data.key)
+        key(data.key)
         const target = focused()
         verify(target !== null)
         verify(shownInWindow(target), "the focused item is on screen")
@@ -227,7 +243,7 @@ TestCase {
         for (let p = target; p; p = p.parent)
             inBody = inBody || p === home().mainPanel.body
         verify(inBody, "the focus is in the list")
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryVerify(() => provider.currentStream !== null && provider.currentStream !== undefined, 5000)
         compare(provider.currentStream.categoryName, chosen)
         HomeTest.setSetting("language", language)
@@ -245,9 +261,106 @@ TestCase {
         provider.filterByCategoryQml(other).then(() => done = true)
         tryVerify(() => done, 5000)
         tryVerify(() => shownInWindow(focused()) && focused().objectName === "rowName", 5000)
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryVerify(() => provider.currentStream !== null && provider.currentStream !== undefined, 5000)
         compare(provider.currentStream.categoryName, other)
+    }
+
+    // The painted extent of an item in window coordinates (a text's own glyphs, not its box).
+    function paintedRect(item) {
+        const r = item.mapToItem(null, 0, 0, item.width, item.height)
+        if (item.contentWidth === undefined || item.effectiveHorizontalAlignment === undefined)
+            return r
+        const w = Math.min(item.contentWidth, item.width)
+        const a = item.effectiveHorizontalAlignment
+        const x = a === Text.AlignRight ? r.x + r.width - w : a === Text.AlignHCenter ? r.x + (r.width - w) / 2 : r.x
+        return Qt.rect(x, r.y, w, r.height)
+    }
+
+    // Starts at the reading side of the box around it: right in Arabic, left in English.
+    function onReadingSide(item, box, arabic) {
+        const r = paintedRect(item)
+        const b = box.mapToItem(null, 0, 0, box.width, box.height)
+        const slack = 40
+        return arabic ? (b.x + b.width) - (r.x + r.width) < slack && r.x - b.x > slack
+                      : r.x - b.x < slack && (b.x + b.width) - (r.x + r.width) > slack
+    }
+
+    function test_mirroring_data() {
+        return [ { tag: "Arabic", language: "ar" }, { tag: "English", language: "en" } ]
+    }
+
+    // Titles, captions and the title page's action start at the reading side; dialogs dim the
+    // screen dark.
+    function test_mirroring(data) {
+        const language = provider.settings.language
+        HomeTest.setSetting("language", data.language)
+        const arabic = data.language === "ar"
+        waitForRendering(app.contentItem)
+
+        key(Qt.Key_Escape)
+        const dialog = findExitDialog()
+        tryCompare(dialog, "opened", true)
+        const title = findChild(dialog.contentItem, "dialogTitle")
+        verify(onReadingSide(title, dialog.contentItem, arabic), "exit dialog title")
+        const dim = findIn(app.Overlay.overlay, "dimLayer")
+        verify(dim && dim.visible, "the dialog dims the screen")
+        verify(dim.color.r < 0.1 && dim.color.g < 0.1 && dim.color.b < 0.1 && dim.color.a >= 0.5,
+               "dark dimming: " + dim.color)
+        key(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+
+        // The live panel shows beside a channel in the preview.
+        switchTo("live")
+        tryVerify(() => findIn(home().mainPanel.body, "row_0") !== null, 5000)
+        findIn(findIn(home().mainPanel.body, "row_0"), "rowName").forceActiveFocus()
+        key(Qt.Key_Return)
+        tryVerify(() => home().livePanel.visible && home().livePanel.width > 0, 5000)
+        const captions = findChildren(home().livePanel, "deviceCaption")
+        compare(captions.length, 2)
+        for (const c of captions)
+            verify(onReadingSide(c, c.parent, arabic), "device caption " + c.text)
+
+        switchTo("movie")
+        const grid = home().mainPanel.body
+        tryVerify(() => findIn(grid, "tile_0") !== null, 5000)
+        const tile = findIn(grid, "tile_0")
+        tile.forceActiveFocus()
+        // The focus frame leaves the tile's texts clear.
+        for (const name of ["tileName", "tileCategory"]) {
+            const t = findChild(tile, name)
+            const r = t.mapToItem(tile, 0, 0, t.width, t.height)
+            verify(r.x >= 4 && r.x + r.width <= tile.width - 4 && r.y + r.height <= tile.height - 3,
+                   name + " clear of the frame: " + JSON.stringify(r))
+        }
+        key(Qt.Key_Return)
+        tryVerify(() => stackTop().objectName === "titlePage", 5000)
+        const play = findChild(stackTop(), "playButton")
+        verify(onReadingSide(play, play.parent, arabic), "play button")
+        verify(play.activeFocus)
+        HomeTest.setSetting("language", language)
+    }
+
+    // The catalogue entry of the row or tile holding `item`.
+    function entryOf(item) {
+        for (let p = item; p; p = p.parent) {
+            if (p.entry !== undefined)
+                return p.entry
+        }
+        return null
+    }
+
+    function findChildren(item, name) {
+        const out = []
+        if (!item)
+            return out
+        for (let i = 0; i < item.children.length; ++i) {
+            const k = item.children[i]
+            if (k.objectName === name)
+                out.push(k)
+            out.push(...findChildren(k, name))
+        }
+        return out
     }
 
     function test_headerSearchByKeys() {
@@ -255,28 +368,34 @@ TestCase {
         const field = home().mainPanel.searchField
         field.forceActiveFocus()
         // Passing over the idle box types nothing.
-        keyClick(Qt.Key_M)
+        key(Qt.Key_M)
         compare(field.text, "")
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         for (const k of [Qt.Key_M, Qt.Key_A, Qt.Key_T, Qt.Key_R])
-            keyClick(k)
+            key(k)
         tryCompare(provider.filteredStreams, "count", 1, 5000)
         compare(provider.filteredStreams.get(0).name, "The Matrix")
         compare(find("panelCount").text, "(1)")
         // Down ends the typing and leaves the user on the box; the next Down leaves the box.
-        keyClick(Qt.Key_Down)
+        key(Qt.Key_Down)
         tryVerify(() => field.activeFocus)
         verify(!field.editing)
-        // The one result sits at the far side of the grid, outside the box's column: Down stays
-        // (a tile parked for reuse under the box never takes the focus).
-        keyClick(Qt.Key_Down)
-        verify(field.activeFocus)
-        // With the results under the box, the next Down reaches them.
+        // The one result sits at the far side of the grid: Down reaches it there (not a tile
+        // parked for reuse under the box), and OK opens it.
+        key(Qt.Key_Down)
+        tryVerify(() => !field.activeFocus && shownInWindow(focused()), 5000)
+        compare(focused().entry.name, "The Matrix")
+        key(Qt.Key_Return)
+        tryVerify(() => stackTop().objectName === "titlePage", 5000)
+        compare(stackTop().entry.name, "The Matrix")
+        key(Qt.Key_Escape)
+        tryVerify(() => stackTop().objectName === "initialCheck", 5000)
+        // With the results under the box, the next Down reaches the nearest of them.
         field.setText("Film")
         tryVerify(() => provider.filteredStreams.count > 6, 5000)
         waitForRendering(app.contentItem)
         field.forceActiveFocus()
-        keyClick(Qt.Key_Down)
+        key(Qt.Key_Down)
         tryVerify(() => !field.activeFocus && shownInWindow(focused()), 5000)
         verify(focused().entry.name.indexOf("Film") >= 0)
     }
@@ -288,12 +407,12 @@ TestCase {
         const name = findIn(findIn(list, "row_0"), "rowName")
         const entry = provider.filteredStreams.get(0)
         name.forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryVerify(() => provider.currentStream && provider.currentStream.id === entry.id, 5000)
         tryVerify(() => home().livePanel.visible)
         compare(find("previewName").text, entry.name)
         compare(stackTop().objectName, "initialCheck")
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryVerify(() => stackTop().objectName === "playerScreen")
     }
 
@@ -309,7 +428,7 @@ TestCase {
         const list = home().mainPanel.body
         tryVerify(() => findIn(list, "row_1") !== null)
         findIn(findIn(list, "row_1"), "rowName").forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryVerify(() => home().livePanel.visible, 5000)
         const preview = home().livePanel.preview
         for (let i = 0; i < data.taps; ++i)
@@ -325,7 +444,7 @@ TestCase {
     }
 
     function test_exitDialogOpensOnce() {
-        keyClick(Qt.Key_Escape)
+        key(Qt.Key_Escape)
         tryVerify(() => home().exitDialogOpen)
         const popup = findExitDialog()
         tryCompare(popup, "opened", true)
@@ -336,16 +455,16 @@ TestCase {
         compare(visiblePopups(), shown)
         verify(popup.opened)
         // Back answers no and closes it.
-        keyClick(Qt.Key_Escape)
+        key(Qt.Key_Escape)
         tryCompare(popup, "visible", false)
         verify(!home().exitDialogOpen)
         // And the next Back asks again.
-        keyClick(Qt.Key_Escape)
+        key(Qt.Key_Escape)
         tryCompare(popup, "opened", true)
-        keyClick(Qt.Key_Right)
-        keyClick(Qt.Key_Left)
+        key(Qt.Key_Right)
+        key(Qt.Key_Left)
         findChild(popup.contentItem, "exitNo").forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryCompare(popup, "visible", false)
     }
 
@@ -420,7 +539,7 @@ TestCase {
         HomeTest.setTmdbRow("trendingMovies", [{ id: 603, name: "The Matrix (1999)", type: "movie" }])
         const poster = posterOf("row_trending", 0)
         poster.forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryVerify(() => stackTop().objectName === "playerScreen", 5000)
         tryVerify(() => provider.currentStream && provider.currentStream.id === "matrix", 5000)
         verify(!popupNamed("similarSheet").visible)
@@ -430,7 +549,7 @@ TestCase {
         HomeTest.setTmdbRow("trendingSeries", [{ id: 70523, name: "Dark", type: "series" }])
         const poster = posterOf("row_trendingSeries", 0)
         poster.forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryVerify(() => stackTop().objectName === "titlePage", 5000)
         compare(findChild(stackTop(), "titleText").text, "Dark")
     }
@@ -438,7 +557,7 @@ TestCase {
     function test_tmdbPosterOffersSimilarTitles() {
         HomeTest.setTmdbRow("trendingMovies", [{ id: 11, name: "Star Wars", type: "movie" }])
         posterOf("row_trending", 0).forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         const sheet = popupNamed("similarSheet")
         tryCompare(sheet, "opened", true, 5000)
         compare(findChild(sheet.contentItem, "sheetTitle").text, "Similar to \"Star Wars\"")
@@ -447,7 +566,7 @@ TestCase {
         const index = names.indexOf("Star Trek Beyond")
         const candidate = sheet.list.itemAtIndex(index)
         candidate.forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryCompare(sheet, "visible", false)
         tryVerify(() => stackTop().objectName === "playerScreen", 5000)
         tryVerify(() => provider.currentStream && provider.currentStream.id === "trek", 5000)
@@ -456,11 +575,11 @@ TestCase {
     function test_similarSheetSearchesFullLibrary() {
         HomeTest.setTmdbRow("trendingSeries", [{ id: 2316, name: "The Office US", type: "series" }])
         posterOf("row_trendingSeries", 0).forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         const sheet = popupNamed("similarSheet")
         tryCompare(sheet, "opened", true, 5000)
         findChild(sheet.contentItem, "searchLibrary").forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         tryCompare(sheet, "visible", false)
         tryCompare(home(), "currentType", "series", 5000)
         tryCompare(home().mainPanel.searchField, "text", "The Office US", 5000)
@@ -469,7 +588,7 @@ TestCase {
     function test_tmdbPosterWithoutMatch() {
         HomeTest.setTmdbRow("trendingMovies", [{ id: 5, name: "Zzqx Unknown", type: "movie" }])
         posterOf("row_trending", 0).forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         const toast = popupNamed("toast")
         tryCompare(toast, "visible", true, 5000)
         compare(toast.text, "Not available in your library")
@@ -487,11 +606,14 @@ TestCase {
 
     function test_smartPicks(data) {
         find("smartPick_" + data.type).forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         if (data.type === "live") {
             tryCompare(home(), "currentType", "live", 5000)
             tryVerify(() => provider.currentStream && provider.currentStream.streamType === "live", 5000)
             tryVerify(() => home().livePanel.visible)
+            // The pick left with the dashboard; the focus is on the playing channel's row.
+            tryVerify(() => focused() && focused().objectName === "rowName"
+                      && entryOf(focused()) && entryOf(focused()).id === provider.currentStream.id, 5000)
         } else {
             tryVerify(() => stackTop().objectName === data.page, 5000)
             compare(stackTop().entry.streamType, data.type)
@@ -520,7 +642,7 @@ TestCase {
         HomeTest.reloadDashboard()
         switchTo("live")
         find("historyRow").forceActiveFocus()
-        keyClick(Qt.Key_Return)
+        key(Qt.Key_Return)
         verify(home().showHistory)
         compare(find("panelTitle").text, "History")
         tryCompare(find("panelCount"), "text", "(1)")

@@ -88,6 +88,171 @@ TestCase {
         tryVerify(() => !player.controlsVisible && !player.trackMenuVisible, 10000)
     }
 
+    // ---- keys only ---------------------------------------------------------------------------
+
+    function focused() {
+        return app.activeFocusItem
+    }
+
+    // After every key one shown item draws the focus, and it is the item OK acts on.
+    function key(k, times) {
+        for (let i = 0; i < (times === undefined ? 1 : times); ++i) {
+            keyClick(k)
+            let problem = HomeTest.focusProblem(app.contentItem)
+            for (let n = 0; n < 20 && problem !== ""; ++n) {
+                wait(50)
+                problem = HomeTest.focusProblem(app.contentItem)
+            }
+            verify(problem === "", "after key " + k + ": " + problem)
+        }
+    }
+
+    function typeText(text) {
+        for (const ch of text)
+            keyClick(ch)
+    }
+
+    // Presses `k` until `wanted(focused item)` holds; fails after `most` presses.
+    function keyUntil(k, wanted, most, what) {
+        const path = [focused() ? focused().objectName : "nothing"]
+        for (let i = 0; i < most; ++i) {
+            if (focused() && wanted(focused()))
+                return focused()
+            key(k)
+            path.push(focused() ? focused().objectName : "nothing")
+        }
+        if (!(focused() && wanted(focused())))
+            shot("failed_" + what.replace(/ /g, "_"))
+        verify(focused() && wanted(focused()), what + ", went " + path.join(" > "))
+        return focused()
+    }
+
+    function inside(item, ancestor) {
+        for (let p = item; p; p = p.parent) {
+            if (p === ancestor)
+                return true
+        }
+        return false
+    }
+
+    // Up to the top bar, then along it to the wanted tab (the tool buttons lie past the tabs),
+    // and OK.
+    function tabByKeys(type, ahead) {
+        keyUntil(Qt.Key_Up, f => inside(f, home().topBar), 60, "the top bar")
+        const back = ahead === Qt.Key_Left ? Qt.Key_Right : Qt.Key_Left
+        const order = ["dashboard", "live", "movie", "series"]
+        for (let i = 0; i < 12 && focused().objectName !== "tab_" + type; ++i) {
+            const name = focused().objectName
+            const at = name.startsWith("tab_") ? order.indexOf(name.substring(4)) : order.length
+            key(order.indexOf(type) > at ? ahead : back)
+        }
+        compare(focused().objectName, "tab_" + type)
+        key(Qt.Key_Return)
+        tryCompare(home(), "currentType", type, 10000)
+        tryVerify(() => provider.filteredStreams.count > 0, 10000)
+        waitForRendering(app.contentItem)
+    }
+
+    function test_keysOnly_data() {
+        // `ahead` moves toward the reading end: away from the sidebar, along the tabs.
+        return [ { tag: "Arabic", language: "ar", ahead: Qt.Key_Left },
+                 { tag: "English", language: "en", ahead: Qt.Key_Right } ]
+    }
+
+    // A user with a remote: a category, then its channels; Movies, then a series; then another
+    // playlist added and made active from the playlists screen.
+    function test_keysOnly(data) {
+        const profile = HomeTest.startProvider()
+        if (!profile)
+            skip("ffmpeg is not available")
+        HomeTest.reset()
+        settle(provider.addServerQml(profile))
+        settle(provider.activateServerQml(profile))
+        HomeTest.setSetting("language", data.language)
+        app = appComponent.createObject(null, { provider: provider })
+        app.requestActivate()
+        tryVerify(() => home() !== null && provider.isReady, 20000)
+        tryVerify(() => findIn(app.contentItem, "tab_dashboard") !== null, 10000)
+        findIn(app.contentItem, "tab_dashboard").forceActiveFocus()
+        waitForRendering(app.contentItem)
+
+        // Live: down the sidebar to a category, OK, then sideways into its channels.
+        key(data.ahead)
+        verify(focused().objectName === "tab_live", focused().objectName)
+        key(Qt.Key_Return)
+        tryCompare(home(), "currentType", "live", 10000)
+        tryVerify(() => provider.filteredStreams.count > 0, 10000)
+        const row = keyUntil(Qt.Key_Down, f => f.objectName.startsWith("category_") && f.objectName !== "category_0",
+                             10, "a category row")
+        const chosen = row.label
+        key(Qt.Key_Return)
+        tryVerify(() => provider.selectedCategory === chosen && provider.filteredStreams.count > 0
+                  && provider.filteredStreams.get(0).categoryName === chosen, 10000)
+        waitForRendering(app.contentItem)
+        key(data.ahead)
+        verify(inside(focused(), home().mainPanel.body), "the focus is in the channel list")
+        key(Qt.Key_Return)
+        tryVerify(() => provider.currentStream && provider.currentStream.categoryName === chosen, 10000)
+        shot(data.language + "_keys_live_category")
+
+        // Movies, then Series: the grid's focus is drawn and OK opens a series.
+        tabByKeys("movie", data.ahead)
+        tabByKeys("series", data.ahead)
+        key(Qt.Key_Down, 4)
+        key(data.ahead)
+        verify(inside(focused(), home().mainPanel.body), "the focus is in the series grid")
+        shot(data.language + "_keys_series_grid")
+        key(Qt.Key_Return)
+        tryVerify(() => stackTop().objectName === "titlePage", 5000)
+        compare(stackTop().entry.streamType, "series")
+        key(Qt.Key_Escape)
+        tryVerify(() => stackTop().objectName === "initialCheck", 5000)
+
+        // Another playlist from the Series tab: home comes back on its Home tab, nothing of the
+        // previous catalogue listed.
+        keyUntil(Qt.Key_Up, f => inside(f, home().topBar), 60, "the top bar")
+        keyUntil(data.ahead, f => f.objectName === "playlistsButton", 12, "the playlists button")
+        key(Qt.Key_Return)
+        tryVerify(() => stackTop().objectName === "serversScreen", 5000)
+        waitForRendering(app.contentItem)
+        // The add card follows the playlists' cards: down to the last row, then along it.
+        for (let i = 0; i < 40; ++i) {
+            const before = focused()
+            key(Qt.Key_Down)
+            if (focused() === before)
+                break
+        }
+        const back = data.ahead === Qt.Key_Left ? Qt.Key_Right : Qt.Key_Left
+        for (let i = 0; i < 3 && focused().objectName !== "addPlaylistCard"; ++i)
+            key(data.ahead)
+        for (let i = 0; i < 3 && focused().objectName !== "addPlaylistCard"; ++i)
+            key(back)
+        compare(focused().objectName, "addPlaylistCard")
+        key(Qt.Key_Return)
+        tryVerify(() => focused() && focused().objectName === "apiName", 5000)
+        key(Qt.Key_Down)
+        key(Qt.Key_Return)
+        typeText(HomeTest.playlistUrl())
+        key(Qt.Key_Return)
+        keyUntil(Qt.Key_Down, f => f.objectName === "apiAdd", 4, "the add button")
+        shot(data.language + "_keys_add_playlist")
+        key(Qt.Key_Return)
+        // The playlists screen gives way to a home screen of its own.
+        tryVerify(() => stackTop().objectName === "homeScreen", 30000)
+        tryVerify(() => provider.activeServer && provider.activeServer.type === "m3u" && provider.isReady, 30000)
+        compare(stackTop().currentType, "dashboard")
+        tryVerify(() => findIn(stackTop(), "tab_dashboard").selected)
+        compare(provider.filteredStreams.count, 0)
+        // The focus is in the home screen shown, and stays there once the change is over.
+        tryVerify(() => inside(focused(), stackTop()) && HomeTest.focusProblem(app.contentItem) === "", 5000)
+        shot(data.language + "_keys_after_switch")
+        verify(inside(focused(), stackTop()), "the focus is on " + focused())
+        compare(HomeTest.focusProblem(app.contentItem), "")
+        app.destroy()
+        app = null
+        HomeTest.setSetting("language", "en")
+    }
+
     function test_walk() {
         const profile = HomeTest.startProvider()
         if (!profile)
