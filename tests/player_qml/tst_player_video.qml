@@ -53,6 +53,17 @@ TestCase {
         TestMedia.captureScreen(name)
     }
 
+    // After every key one shown item draws the focus, and it is the item OK acts on.
+    function pressKey(k) {
+        keyClick(k)
+        let problem = TestMedia.focusProblem(testCase.parent)
+        for (let i = 0; i < 20 && problem !== ""; ++i) {
+            wait(50)
+            problem = TestMedia.focusProblem(testCase.parent)
+        }
+        verify(problem === "", "after key " + k + ": " + problem)
+    }
+
     // Opens an entry the way the screens do: playStream first, then the player.
     function openPlayer(entry) {
         AppProvider.playStreamQml(entry)
@@ -84,7 +95,7 @@ TestCase {
 
     function test_1_playingWithControls() {
         const screen = openPlayer(TestMedia.entry("mv", "فيلم الاختبار", "movie.mkv", "movie", "أفلام"))
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
         verify(screen.controlsVisible)
         tryVerify(() => screen.duration >= 59)
         waitForRendering(screen)
@@ -96,40 +107,40 @@ TestCase {
 
     function test_2_trackMenuOnRealTracks() {
         const screen = openPlayer(TestMedia.entry("mv", "فيلم الاختبار", "movie.mkv", "movie", "أفلام"))
-        keyClick(Qt.Key_Return)
-        keyClick(Qt.Key_Left)
-        keyClick(Qt.Key_Left)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Return)
+        pressKey(Qt.Key_Left)
+        pressKey(Qt.Key_Left)
+        pressKey(Qt.Key_Return)
         verify(screen.trackMenuVisible)
         compare(screen.subtitleLabels, ["Arabic", "English"])
         compare(screen.audioLabels, ["Arabic", "English"])
         // English subtitles: row 2.
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Return)
         tryVerify(() => AppProvider.player.tracks.some(t => t.type === "sub" && t.lang === "eng" && t.selected))
         shot(screen, "menu_subtitles")
-        keyClick(Qt.Key_Right)
-        keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Right)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Return)
         tryVerify(() => AppProvider.player.tracks.some(t => t.type === "audio" && t.lang === "eng" && t.selected))
         shot(screen, "menu_audio")
         // Appearance: yellow text on black, stored in the settings.
-        keyClick(Qt.Key_Right)
+        pressKey(Qt.Key_Right)
         compare(screen.menuTab, 2)
         for (let i = 0; i < 3; ++i)
-            keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Return)
+            pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Return)
         tryVerify(() => AppProvider.settings.subtitleColor === "yellow")
         for (let i = 0; i < 4; ++i)
-            keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Return)
+            pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Return)
         tryVerify(() => AppProvider.settings.subtitleBackground === "black")
         // The holder notifies once the settings are stored; the video view follows then.
         tryCompare(findChild(screen, "videoOutput"), "subtitleColor", "yellow")
         tryCompare(findChild(screen, "videoOutput"), "subtitleBackground", "black")
         shot(screen, "menu_appearance")
-        keyClick(Qt.Key_Escape)
+        pressKey(Qt.Key_Escape)
         verify(!screen.trackMenuVisible)
         wait(600)
         shot(screen, "subtitles_styled")
@@ -158,11 +169,11 @@ TestCase {
 
     function test_4_exitAsksAndStops() {
         const screen = openPlayer(TestMedia.entry("mv", "فيلم الاختبار", "movie.mkv", "movie", "أفلام"))
-        keyClick(Qt.Key_Escape)
+        pressKey(Qt.Key_Escape)
         verify(screen.exitDialogVisible)
         shot(screen, "exit_dialog")
-        keyClick(Qt.Key_Right)
-        keyClick(Qt.Key_Return)
+        pressKey(Qt.Key_Right)
+        pressKey(Qt.Key_Return)
         tryCompare(closeSpy, "count", 1, 10000)
         verify(!AppProvider.currentStream)
     }
