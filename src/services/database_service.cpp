@@ -3,6 +3,7 @@
 
 #include "database_service.h"
 
+#include "logging.h"
 #include "api_security.h"
 #include "catalogue_id_upgrade.h"
 #include "record_error.h"
@@ -262,6 +263,7 @@ QCoro::Task<T> orEmpty(QFuture<T> future)
     try {
         co_return co_await future;
     } catch (...) {
+        qCWarning(lcDb) << "read failed:" << logging::currentError();
         co_return T{};
     }
 }
@@ -914,6 +916,7 @@ QCoro::Task<> DatabaseService::updateWatchProgress(QString id, qint64 position, 
         });
         co_await future;
     } catch (...) {
+        qCWarning(lcDb) << "saving watch progress failed:" << logging::currentError();
         // Progress is saved again every few seconds; a lost save is not worth an error.
     }
 }
