@@ -147,9 +147,9 @@ QCoro::Task<> Discovery::_loadDashboard()
         m_topRatedSeries->replace(topSeries);
         emit rowsChanged();
 
-        if (!m_tmdb) {
+        if (!m_tmdb)
             co_return; // no TMDB: its rows stay empty
-        } else if (m_trendingMovies->count() == 0) {
+        if (m_trendingMovies->count() == 0) {
             // All six together, bounded as one: a silent TMDB must not hold the dashboard.
             auto join = std::make_shared<TmdbJoin>();
             const TmdbService *tmdb = m_tmdb;

@@ -505,7 +505,7 @@ std::optional<QString> TmdbService::_chooseTrailer(const QJsonArray &videos)
             if (!value.isObject() || !rule(value.toObject()))
                 continue;
             // The first match decides the rule; without a key the next rule gets its turn.
-            if (const auto key = videoKey(value.toObject()))
+            if (auto key = videoKey(value.toObject()))
                 return key;
             break;
         }
