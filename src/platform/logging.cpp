@@ -27,10 +27,18 @@ const QString kMask = QStringLiteral("***");
 bool isCredentialKey(const QString &key)
 {
     static const QStringList names = {
-        QStringLiteral("username"), QStringLiteral("user"),     QStringLiteral("password"),
-        QStringLiteral("pass"),     QStringLiteral("pwd"),      QStringLiteral("token"),
-        QStringLiteral("access_token"), QStringLiteral("api_key"), QStringLiteral("apikey"),
-        QStringLiteral("key"),      QStringLiteral("secret"),   QStringLiteral("auth"),
+        QStringLiteral("username"),
+        QStringLiteral("user"),
+        QStringLiteral("password"),
+        QStringLiteral("pass"),
+        QStringLiteral("pwd"),
+        QStringLiteral("token"),
+        QStringLiteral("access_token"),
+        QStringLiteral("api_key"),
+        QStringLiteral("apikey"),
+        QStringLiteral("key"),
+        QStringLiteral("secret"),
+        QStringLiteral("auth"),
     };
     return names.contains(key, Qt::CaseInsensitive);
 }
