@@ -8,14 +8,16 @@
 // The fake provider lives in this process, so the memory figure includes its generated bodies.
 //
 // Headlines are ratios against figures of the same run:
-//   firststart.<path>.splash_vs_last_answer  time to the splash leaving over the time to the
-//                                            provider's last answer (1.00 x: nothing after it)
+//   firststart.<path>.splash_vs_download     time to the splash leaving over the time the same
+//                                            client takes to fetch, one after the other, every
+//                                            body the start-up asked for before the splash left
 //   firststart.<path>.peak_rss_vs_start      peak memory over the process's memory just before
 //                                            the start (provider data already generated)
 //   firststart.ui_block[_startup]_vs_idle    the UI thread's longest late tick while downloading
 //                                            (while starting) over its longest late tick idle
 #include "app_provider.h"
 #include "database_service.h"
+#include "http_client.h"
 
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
@@ -145,12 +147,13 @@ struct Result {
     double busyStartMs = 0;  // worst UI-thread CPU stretch during start-up
     double busyDownloadMs = 0;
     double peakMb = 0;
+    QList<FakeRequest> requestsBeforeSplash; // what the start-up fetched before the splash left
     qint64 live = 0, movies = 0, series = 0;
 };
 
 // One start of a holder on `db`; returns once the splash left and, when `background`, once
 // the background download finished.
-Result runStart(DatabaseService *db, FakeXtream *xtream, const QList<Clock::time_point> *m3uAnswers,
+Result runStart(DatabaseService *db, FakeServer &server, FakeXtream *xtream, const QList<Clock::time_point> *m3uAnswers,
                 bool background, UiWatch &watch)
 {
     Result r;
@@ -169,6 +172,7 @@ Result runStart(DatabaseService *db, FakeXtream *xtream, const QList<Clock::time
         return r;
     }
     std::tie(r.uiStartMs, r.busyStartMs) = watch.stop();
+    r.requestsBeforeSplash = server.requests();
     r.splashMs = msBetween(started, ready);
 
     Clock::time_point lastAnswer{};
@@ -205,6 +209,24 @@ Result runStart(DatabaseService *db, FakeXtream *xtream, const QList<Clock::time
     QCoro::waitFor(p->dispose());
     p.reset();
     return r;
+}
+
+// The network part alone: the same requests through the same client, bodies and all, one after
+// the other.
+double downloadFloorMs(const FakeServer &server, const QList<FakeRequest> &requests)
+{
+    HttpClient http;
+    QElapsedTimer t;
+    t.start();
+    for (const FakeRequest &request : requests) {
+        QString pathAndQuery = request.path;
+        if (!request.rawQuery.isEmpty())
+            pathAndQuery += QLatin1Char('?') + QString::fromLatin1(request.rawQuery);
+        auto fetching = http.get(server.url(pathAndQuery), {}, std::chrono::minutes(5));
+        const HttpResponse response = QCoro::waitFor(std::move(fetching));
+        Q_UNUSED(response);
+    }
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 ServerProfile profileFor(const QString &type, const FakeServer &server)
@@ -297,9 +319,9 @@ int main(int argc, char **argv)
         const double startMb = statusMb("VmRSS:");
         Result first;
         if (m3u) {
-            first = runStart(&db, nullptr, m3uAnswers.get(), false, watch);
+            first = runStart(&db, server, nullptr, m3uAnswers.get(), false, watch);
         } else {
-            first = runStart(&db, xtream.get(), nullptr, name == QLatin1String("xtream_api"), watch);
+            first = runStart(&db, server, xtream.get(), nullptr, name == QLatin1String("xtream_api"), watch);
         }
         first.peakMb = peakRssMb();
         print("first start", first);
@@ -314,7 +336,8 @@ int main(int argc, char **argv)
             // behind the home screen and they supersede the exported copies.
             resetPeakRss();
             const double secondStartMb = statusMb("VmRSS:");
-            Result second = runStart(&db, xtream.get(), nullptr, true, watch);
+            server.clearRequests();
+            Result second = runStart(&db, server, xtream.get(), nullptr, true, watch);
             second.peakMb = peakRssMb();
             print("second start", second);
             worstUi = std::max(worstUi, second.uiDownloadMs);
@@ -322,10 +345,12 @@ int main(int argc, char **argv)
             worstBusy = std::max({worstBusy, second.busyStartMs, second.busyDownloadMs});
             worstPeakRatio = std::max(worstPeakRatio, second.peakMb / secondStartMb);
         }
-        const double answerMs = first.splashMs - first.splashAfterAnswerMs;
-        std::printf("  memory before the start %.0f MB, peak %.0f MB\n", startMb, first.peakMb);
-        std::printf("BENCH firststart.%s.splash_vs_last_answer %.2f x\n", path,
-                    first.splashAfterAnswerMs >= 0 && answerMs > 0 ? first.splashMs / answerMs : 0.0);
+        const double downloadMs = downloadFloorMs(server, first.requestsBeforeSplash);
+        std::printf("  memory before the start %.0f MB, peak %.0f MB; the %lld requests before the splash "
+                    "fetched again one by one: %.0f ms\n",
+                    startMb, first.peakMb, qlonglong(first.requestsBeforeSplash.size()), downloadMs);
+        std::printf("BENCH firststart.%s.splash_vs_download %.2f x\n", path,
+                    downloadMs > 0 ? first.splashMs / downloadMs : 0.0);
         std::printf("BENCH firststart.%s.peak_rss_vs_start %.2f x\n", path, first.peakMb / startMb);
         std::fflush(stdout);
     }
