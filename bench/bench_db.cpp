@@ -1,10 +1,13 @@
 // Local database: bulk save against a bare SQLite floor, and the reads the screens make.
 //
-// Prints details, then the headline lines:
-//   BENCH db.save_vs_floor <ratio> x      saveStreams rows/s over a bare insert loop's rows/s
-//   BENCH db.read_max_ms <ms> ms          slowest of the listed reads (median of several runs)
-//   BENCH db.search_nomatch_ms <ms> ms    a search that matches nothing
-//   BENCH db.ui_max_gap_ms <ms> ms        longest gap of a 1 ms timer on the main thread while saving
+// Prints details, then the headline lines, each a ratio against a floor measured in the same run:
+//   BENCH db.save_vs_floor <r> x            saveStreams time over a bare C loop doing the same work
+//                                           (same pragmas, indexes dropped and rebuilt the same way)
+//   BENCH db.read_max_vs_floor <r> x        worst of the listed reads, each over a bare statement
+//                                           that hands over as many rows of the same type
+//   BENCH db.search_nomatch_vs_scan <r> x   a search that matches nothing over a bare LIKE scan
+//   BENCH db.ui_max_gap_vs_idle <r> x       longest gap of a 1 ms main-thread timer while saving,
+//                                           over the same timer's longest gap with nothing to do
 
 #include "database_service.h"
 
@@ -20,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -112,12 +116,34 @@ std::vector<FloorRow> floorRows(const StreamList &entries)
     return rows;
 }
 
-// The floor: a bare prepared-statement loop, no fsync.
-double floorRowsPerSecond(const QString &path, const std::vector<FloorRow> &rows)
+void exec(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s: %s\n", sql, error ? error : "?");
+        sqlite3_free(error);
+        std::exit(1);
+    }
+}
+
+// The floor: a bare prepared-statement loop doing what saveStreams does to an empty catalogue:
+// the service's pragmas, its secondary indexes on streams dropped first and built again after
+// the rows (definitions read from the schema the service made), the same rows per transaction.
+double floorSeconds(const QString &path, const std::vector<FloorRow> &rows)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY");
+    std::vector<std::pair<std::string, std::string>> indexes;
+    {
+        sqlite3_stmt *q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                               "AND tbl_name = 'streams' AND sql IS NOT NULL", -1, &q, nullptr);
+        while (sqlite3_step(q) == SQLITE_ROW)
+            indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)),
+                                 reinterpret_cast<const char *>(sqlite3_column_text(q, 1)));
+        sqlite3_finalize(q);
+    }
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT OR REPLACE INTO streams (id, name, url, streamType, categoryName, "
@@ -126,6 +152,10 @@ double floorRowsPerSecond(const QString &path, const std::vector<FloorRow> &rows
                        -1, &stmt, nullptr);
     QElapsedTimer t;
     t.start();
+    exec(db, "BEGIN");
+    for (const auto &index : indexes)
+        exec(db, ("DROP INDEX " + index.first).c_str());
+    exec(db, "COMMIT");
     for (size_t start = 0; start < rows.size(); start += DatabaseService::chunkSize) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         const size_t end = std::min(rows.size(), start + DatabaseService::chunkSize);
@@ -142,10 +172,38 @@ double floorRowsPerSecond(const QString &path, const std::vector<FloorRow> &rows
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    const double seconds = t.nsecsElapsed() / 1e9;
     sqlite3_finalize(stmt);
+    exec(db, "BEGIN");
+    for (const auto &index : indexes)
+        exec(db, index.second.c_str());
+    exec(db, "COMMIT");
+    const double seconds = t.nsecsElapsed() / 1e9;
     sqlite3_close(db);
-    return rows.size() / seconds;
+    return seconds;
+}
+
+// Median time of a bare statement stepped to its end, with one text parameter and an optional
+// integer one; every column of every row is read, as the service reads its records.
+double bareQueryMs(sqlite3 *db, const char *sql, const QByteArray &text, int limit = -1)
+{
+    sqlite3_stmt *q = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        sqlite3_bind_text(q, 1, text.constData(), int(text.size()), SQLITE_STATIC);
+        if (limit >= 0)
+            sqlite3_bind_int(q, 2, limit);
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            for (int c = 0, n = sqlite3_column_count(q); c < n; ++c)
+                (void)sqlite3_column_text(q, c);
+        }
+        sqlite3_reset(q);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    sqlite3_finalize(q);
+    return median(ms);
 }
 
 } // namespace
@@ -169,7 +227,7 @@ int main(int argc, char **argv)
     // allocator a large consolidation to do on the next big allocation of this thread, which
     // would land inside the timed save and show as a main-thread gap that is not the service's.
     const std::vector<FloorRow> rows = floorRows(entries);
-    const double floorRate = floorRowsPerSecond(floorPath, rows);
+    const double floorSecs = floorSeconds(floorPath, rows);
 
     DatabaseService db(dir.filePath(DatabaseService::fileName()));
     QCoro::waitFor(db.database());
@@ -208,49 +266,61 @@ int main(int argc, char **argv)
 
     std::printf("saveStreams: %.0f rows/s (%.2f s)\n", saveRate, saveSeconds);
     std::printf("timer gap while idle: %.2f ms, while saving: %.2f ms\n", idleGapMs, maxGapNs / 1e6);
-    std::printf("floor (bare sqlite3, synchronous=OFF, 500 rows per transaction): %.0f rows/s\n",
-                floorRate);
+    std::printf("floor (bare sqlite3, same pragmas, indexes rebuilt after the rows, %d rows per "
+                "transaction): %.0f rows/s (%.2f s)\n",
+                DatabaseService::chunkSize, entries.size() / floorSecs, floorSecs);
 
     const QString all = QStringLiteral("الكل");
     struct Read {
         const char *name;
+        const char *type;
         std::function<double(int *)> run;
     };
     const std::vector<Read> reads{
-        {"getCategoryCounts(live)",
+        {"getCategoryCounts(live)", "live",
          [&](int *n) { return timeCall<CategoryCounts>([&] { return db.getCategoryCounts("live"); }, n); }},
-        {"getCategoryCounts(movie)",
+        {"getCategoryCounts(movie)", "movie",
          [&](int *n) { return timeCall<CategoryCounts>([&] { return db.getCategoryCounts("movie"); }, n); }},
-        {"getStreamsByTypeAndCategory(live, all, 200)",
+        {"getStreamsByTypeAndCategory(live, all, 200)", "live",
          [&](int *n) {
              return timeCall<StreamList>(
                  [&] { return db.getStreamsByTypeAndCategory("live", all, 200); }, n);
          }},
-        {"searchStreams(movie, \"Star Night\")",
+        {"searchStreams(movie, \"Star Night\")", "movie",
          [&](int *n) { return timeCall<StreamList>([&] { return db.searchStreams("movie", "Star Night"); }, n); }},
-        {"searchStreams(live, \"الرياضة\")",
+        {"searchStreams(live, \"الرياضة\")", "live",
          [&](int *n) { return timeCall<StreamList>([&] { return db.searchStreams("live", "الرياضة"); }, n); }},
-        {"getTopRatedStreams(movie)",
+        {"getTopRatedStreams(movie)", "movie",
          [&](int *n) { return timeCall<StreamList>([&] { return db.getTopRatedStreams("movie"); }, n); }},
-        {"getNewestStreams(live)",
+        {"getNewestStreams(live)", "live",
          [&](int *n) { return timeCall<StreamList>([&] { return db.getNewestStreams("live"); }, n); }},
     };
-    double readMax = 0;
+    // The floor of a read: the same number of rows of the same type handed over by a bare
+    // statement on the same file (what any read of those rows must at least cost).
+    sqlite3 *bare = nullptr;
+    sqlite3_open_v2(db.filePath().toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr);
+    const char *rowsOfType = "SELECT id, name, url, streamType, categoryName, iconUrl, rating, isSeries, "
+                             "isFavorite, lastPosition, totalDuration FROM streams WHERE streamType = ? LIMIT ?";
+    double readMaxRatio = 0;
     for (const Read &r : reads) {
         int n = 0;
         const double ms = r.run(&n);
-        readMax = std::max(readMax, ms);
-        std::printf("%-48s %7.3f ms median of %d (%d rows)\n", r.name, ms, runs, n);
+        const double floorMs = bareQueryMs(bare, rowsOfType, r.type, std::max(n, 1));
+        readMaxRatio = std::max(readMaxRatio, ms / floorMs);
+        std::printf("%-48s %7.3f ms median of %d (%d rows); floor %7.3f ms, %.2f x\n", r.name, ms, runs, n,
+                    floorMs, ms / floorMs);
     }
     int none = -1;
     const double noMatch = timeCall<StreamList>(
         [&] { return db.searchStreams("live", "zzqxj"); }, &none);
-    std::printf("%-48s %7.3f ms median of %d (%d rows)\n", "searchStreams(live, no match)", noMatch,
-                runs, none);
+    const double scanMs = bareQueryMs(bare, "SELECT id FROM streams WHERE streamType = ? AND name LIKE '%zzqxj%'", "live");
+    sqlite3_close(bare);
+    std::printf("%-48s %7.3f ms median of %d (%d rows); bare LIKE scan %7.3f ms\n", "searchStreams(live, no match)",
+                noMatch, runs, none, scanMs);
 
-    std::printf("BENCH db.save_vs_floor %.2f x\n", saveRate / floorRate);
-    std::printf("BENCH db.read_max_ms %.2f ms\n", readMax);
-    std::printf("BENCH db.search_nomatch_ms %.2f ms\n", noMatch);
-    std::printf("BENCH db.ui_max_gap_ms %.2f ms\n", maxGapNs / 1e6);
+    std::printf("BENCH db.save_vs_floor %.2f x\n", saveSeconds / floorSecs);
+    std::printf("BENCH db.read_max_vs_floor %.2f x\n", readMaxRatio);
+    std::printf("BENCH db.search_nomatch_vs_scan %.4f x\n", noMatch / scanMs);
+    std::printf("BENCH db.ui_max_gap_vs_idle %.2f x\n", (maxGapNs / 1e6) / idleGapMs);
     return 0;
 }

@@ -1,6 +1,9 @@
 // Discovery: matching 20 trending titles against 5,000 and 100,000 local titles, ranking 5,000
 // similar-title candidates, and the longest pause the UI thread sees meanwhile (a 1 ms timer's
-// longest gap on the main thread).
+// longest gap on the main thread). Headlines are ratios against figures of the same run:
+//   BENCH discovery.match_100k_vs_direct  matching on a worker over the same call made directly
+//   BENCH discovery.similar_5k_vs_rank    findSimilarLocal (read + rank) over the ranking alone
+//   BENCH discovery.ui_block_vs_idle      the UI thread's longest pause over its longest pause idle
 #include "discovery.h"
 #include "database_service.h"
 #include "library.h"
@@ -8,6 +11,7 @@
 #include "database_service.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -98,6 +102,7 @@ struct UiWatch {
     {
         clock.start();
         last = 0;
+        worst = 0;
         timer.start();
     }
     double stopMs()
@@ -126,7 +131,16 @@ int main(int argc, char **argv)
     double uiWorst = 0;
     auto ms = [](const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; };
 
-    double match100k = 0;
+    // What the timer's longest gap is with nothing running: the machine's own floor.
+    watch.start();
+    {
+        QEventLoop idle;
+        QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    const double idleMs = watch.stopMs();
+
+    double match100k = 0, direct100k = 0;
     for (const int size : {5000, 100000}) {
         const StreamList local = catalogue(size, 7);
         const StreamList items = trending(local);
@@ -149,8 +163,10 @@ int main(int argc, char **argv)
                     size, size_t(matched.size()), offMs, block, syncMs);
         if (matched != direct)
             std::printf("  mismatch between worker and direct results\n");
-        if (size == 100000)
+        if (size == 100000) {
             match100k = offMs;
+            direct100k = syncMs;
+        }
     }
 
     // findSimilarLocal on a real file: a title the name search cannot find, so all 5,000 first
@@ -182,16 +198,22 @@ int main(int argc, char **argv)
         uiWorst = std::max(uiWorst, watch.stopMs());
     }
     similarMs /= rounds;
-    QElapsedTimer pure;
-    pure.start();
-    const StreamList ranked = titles::_rankSimilar(titles::_normalizeTitle(probe.name), local);
+    double rankMs = 0;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer pure;
+        pure.start();
+        const StreamList ranked = titles::_rankSimilar(titles::_normalizeTitle(probe.name), local);
+        rankMs += ms(pure);
+        Q_UNUSED(ranked);
+    }
+    rankMs /= rounds;
     std::printf("similar over 5000 candidates: %zu found, %.1f ms per call including the read "
                 "(ranking alone %.1f ms)\n",
-                found, similarMs, ms(pure));
-    Q_UNUSED(ranked);
+                found, similarMs, rankMs);
+    std::printf("UI thread's longest pause: %.2f ms while working, %.2f ms idle\n", uiWorst, idleMs);
 
-    std::printf("BENCH discovery.match_100k_ms %.1f ms\n", match100k);
-    std::printf("BENCH discovery.similar_5k_ms %.1f ms\n", similarMs);
-    std::printf("BENCH discovery.ui_block_max_ms %.2f ms\n", uiWorst);
+    std::printf("BENCH discovery.match_100k_vs_direct %.2f x\n", match100k / direct100k);
+    std::printf("BENCH discovery.similar_5k_vs_rank %.2f x\n", similarMs / rankMs);
+    std::printf("BENCH discovery.ui_block_vs_idle %.2f x\n", uiWorst / idleMs);
     return 0;
 }

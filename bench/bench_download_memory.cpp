@@ -1,6 +1,8 @@
 // Peak memory of one download: an endless body (stopped by the body limit) and a valid 500 MB
 // body, through the foreground HTTP client and the background worker. Each case runs in a
 // child process of its own, so its peak (VmHWM) is its own; the server runs in the parent.
+// Each headline is the memory a case added (peak less its start) over the bytes it had to hold:
+// the body itself, or the body limit for an endless body. 1.00 x means the body was held once.
 #include "app_provider.h"
 #include "http_client.h"
 
@@ -56,6 +58,7 @@ struct Case {
     const char *name;
     const char *mode;
     QString path;
+    qint64 heldBytes; // what the case must hold at least: its body, or the limit
 };
 
 } // namespace
@@ -69,13 +72,14 @@ int main(int argc, char *argv[])
     BodyServer server;
     const QString list = QString::number(kListBytes);
     const Case cases[] = {
-        {"download.endless_peak", "client", QStringLiteral("/endless")},
-        {"download.list500_peak", "client", QStringLiteral("/sized/") + list},
-        {"download.list500_unsized_peak", "client", QStringLiteral("/unsized/") + list},
-        {"download.worker_endless_peak", "worker", QStringLiteral("/endless")},
+        {"download.endless_peak_vs_limit", "client", QStringLiteral("/endless"), HttpClient::maxBodySize},
+        {"download.list500_peak_vs_body", "client", QStringLiteral("/sized/") + list, kListBytes},
+        {"download.list500_unsized_peak_vs_body", "client", QStringLiteral("/unsized/") + list, kListBytes},
+        {"download.worker_endless_peak_vs_limit", "worker", QStringLiteral("/endless"), HttpClient::maxBodySize},
     };
     std::printf("body limit %lld MiB; a 500 MB list is %lld MB\n", HttpClient::maxBodySize >> 20,
                 kListBytes / 1000000);
+    int status = 0;
     for (const Case &c : cases) {
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -85,13 +89,16 @@ int main(int argc, char *argv[])
         const QList<QByteArray> fields = run.readAllStandardOutput().trimmed().split(' ');
         if (fields.size() < 3) {
             std::printf("%s: the child gave no figures\n", c.name);
+            status = 1;
             continue;
         }
         const double startMb = fields[0].toDouble() / 1024.0;
         const double peakMb = fields[1].toDouble() / 1024.0;
         std::printf("%s: started at %.0f MB, received %s, %s\n", c.name, startMb, fields[2].constData(),
                     fields.size() > 3 ? fields.mid(3).join(' ').constData() : "no error");
-        std::printf("BENCH %s %.0f MB\n", c.name, peakMb);
+        std::printf("  peak %.0f MB, %.0f MB added for %.0f MB to hold\n", peakMb, peakMb - startMb,
+                    double(c.heldBytes) / (1024.0 * 1024.0));
+        std::printf("BENCH %s %.2f x\n", c.name, (peakMb - startMb) * 1024.0 * 1024.0 / double(c.heldBytes));
     }
-    return 0;
+    return status;
 }

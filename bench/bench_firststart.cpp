@@ -6,13 +6,24 @@
 // of the process, and the longest stretch the UI thread did not run a 1 ms timer.
 //
 // The fake provider lives in this process, so the memory figure includes its generated bodies.
+//
+// Headlines are ratios against figures of the same run:
+//   firststart.<path>.splash_vs_download     time to the splash leaving over the time the same
+//                                            client takes to fetch, one after the other, every
+//                                            body the start-up asked for before the splash left
+//   firststart.<path>.peak_rss_vs_start      peak memory over the process's memory just before
+//                                            the start (provider data already generated)
+//   firststart.ui_block[_startup]_vs_idle    the UI thread's longest late tick while downloading
+//                                            (while starting) over its longest late tick idle
 #include "app_provider.h"
 #include "database_service.h"
+#include "http_client.h"
 
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMutex>
@@ -85,17 +96,22 @@ struct UiWatch {
     }
 };
 
-// Peak resident memory since the last reset, in MB.
-double peakRssMb()
+double statusMb(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+// Peak resident memory since the last reset, in MB.
+double peakRssMb()
+{
+    return statusMb("VmHWM:");
 }
 
 void resetPeakRss()
@@ -131,12 +147,13 @@ struct Result {
     double busyStartMs = 0;  // worst UI-thread CPU stretch during start-up
     double busyDownloadMs = 0;
     double peakMb = 0;
+    QList<FakeRequest> requestsBeforeSplash; // what the start-up fetched before the splash left
     qint64 live = 0, movies = 0, series = 0;
 };
 
 // One start of a holder on `db`; returns once the splash left and, when `background`, once
 // the background download finished.
-Result runStart(DatabaseService *db, FakeXtream *xtream, const QList<Clock::time_point> *m3uAnswers,
+Result runStart(DatabaseService *db, FakeServer &server, FakeXtream *xtream, const QList<Clock::time_point> *m3uAnswers,
                 bool background, UiWatch &watch)
 {
     Result r;
@@ -155,6 +172,7 @@ Result runStart(DatabaseService *db, FakeXtream *xtream, const QList<Clock::time
         return r;
     }
     std::tie(r.uiStartMs, r.busyStartMs) = watch.stop();
+    r.requestsBeforeSplash = server.requests();
     r.splashMs = msBetween(started, ready);
 
     Clock::time_point lastAnswer{};
@@ -191,6 +209,24 @@ Result runStart(DatabaseService *db, FakeXtream *xtream, const QList<Clock::time
     QCoro::waitFor(p->dispose());
     p.reset();
     return r;
+}
+
+// The network part alone: the same requests through the same client, bodies and all, one after
+// the other.
+double downloadFloorMs(const FakeServer &server, const QList<FakeRequest> &requests)
+{
+    HttpClient http;
+    QElapsedTimer t;
+    t.start();
+    for (const FakeRequest &request : requests) {
+        QString pathAndQuery = request.path;
+        if (!request.rawQuery.isEmpty())
+            pathAndQuery += QLatin1Char('?') + QString::fromLatin1(request.rawQuery);
+        auto fetching = http.get(server.url(pathAndQuery), {}, std::chrono::minutes(5));
+        const HttpResponse response = QCoro::waitFor(std::move(fetching));
+        Q_UNUSED(response);
+    }
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 ServerProfile profileFor(const QString &type, const FakeServer &server)
@@ -236,7 +272,17 @@ int main(int argc, char **argv)
     double worstUi = 0;        // late ticks during the background downloads
     double worstUiStart = 0;   // late ticks during start-up
     double worstBusy = 0;      // UI-thread CPU stretches, start-up and download
-    double worstPeak = 0;
+    double worstPeakRatio = 0;
+
+    // The same watch with nothing to do: the longest late tick the machine itself gives.
+    watch.start();
+    {
+        QEventLoop idle;
+        QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    const double idleLateMs = watch.stop().first;
+    std::printf("UI late tick while idle: %.2f ms\n", idleLateMs);
 
     // ZAVORA_BENCH_PATHS=m3u,xtream_api runs only those paths (for profiling one of them).
     const QStringList only = qEnvironmentVariable("ZAVORA_BENCH_PATHS").split(u',', Qt::SkipEmptyParts);
@@ -270,11 +316,12 @@ int main(int argc, char **argv)
         QCoro::waitFor(db.saveServer(profileFor(m3u ? QStringLiteral("m3u") : QStringLiteral("xtream"), server)));
 
         resetPeakRss();
+        const double startMb = statusMb("VmRSS:");
         Result first;
         if (m3u) {
-            first = runStart(&db, nullptr, m3uAnswers.get(), false, watch);
+            first = runStart(&db, server, nullptr, m3uAnswers.get(), false, watch);
         } else {
-            first = runStart(&db, xtream.get(), nullptr, name == QLatin1String("xtream_api"), watch);
+            first = runStart(&db, server, xtream.get(), nullptr, name == QLatin1String("xtream_api"), watch);
         }
         first.peakMb = peakRssMb();
         print("first start", first);
@@ -282,30 +329,37 @@ int main(int argc, char **argv)
         worstUi = std::max(worstUi, first.uiDownloadMs);
         worstUiStart = std::max(worstUiStart, first.uiStartMs);
         worstBusy = std::max({worstBusy, first.busyStartMs, first.busyDownloadMs});
-        worstPeak = std::max(worstPeak, first.peakMb);
+        worstPeakRatio = std::max(worstPeakRatio, first.peakMb / startMb);
 
         if (name == QLatin1String("xtream_export")) {
             // The export sets no "complete" marks: the second start downloads the full lists
             // behind the home screen and they supersede the exported copies.
             resetPeakRss();
-            Result second = runStart(&db, xtream.get(), nullptr, true, watch);
+            const double secondStartMb = statusMb("VmRSS:");
+            server.clearRequests();
+            Result second = runStart(&db, server, xtream.get(), nullptr, true, watch);
             second.peakMb = peakRssMb();
             print("second start", second);
             worstUi = std::max(worstUi, second.uiDownloadMs);
             worstUiStart = std::max(worstUiStart, second.uiStartMs);
             worstBusy = std::max({worstBusy, second.busyStartMs, second.busyDownloadMs});
-            worstPeak = std::max(worstPeak, second.peakMb);
+            worstPeakRatio = std::max(worstPeakRatio, second.peakMb / secondStartMb);
         }
-        std::printf("BENCH firststart.%s.splash_after_last_answer_ms %.0f ms\n", path, first.splashAfterAnswerMs);
-        std::printf("BENCH firststart.%s.splash_ms %.0f ms\n", path, first.splashMs);
-        std::printf("BENCH firststart.%s.peak_rss_mb %.0f MB\n", path, first.peakMb);
+        const double downloadMs = downloadFloorMs(server, first.requestsBeforeSplash);
+        std::printf("  memory before the start %.0f MB, peak %.0f MB; the %lld requests before the splash "
+                    "fetched again one by one: %.0f ms\n",
+                    startMb, first.peakMb, qlonglong(first.requestsBeforeSplash.size()), downloadMs);
+        std::printf("BENCH firststart.%s.splash_vs_download %.2f x\n", path,
+                    downloadMs > 0 ? first.splashMs / downloadMs : 0.0);
+        std::printf("BENCH firststart.%s.peak_rss_vs_start %.2f x\n", path, first.peakMb / startMb);
         std::fflush(stdout);
     }
 
-    std::printf("BENCH firststart.splash_after_last_answer_ms %.0f ms\n", worstAfterAnswer);
-    std::printf("BENCH firststart.ui_block_startup_max_ms %.1f ms\n", worstUiStart);
-    std::printf("BENCH firststart.ui_busy_max_ms %.1f ms\n", worstBusy);
-    std::printf("BENCH firststart.ui_block_max_ms %.1f ms\n", worstUi);
-    std::printf("BENCH firststart.peak_rss_mb %.0f MB\n", worstPeak);
+    std::printf("worst: splash %.0f ms after the last answer; UI late tick %.1f ms (start-up), %.1f ms "
+                "(download), %.2f ms idle; UI busy %.1f ms\n",
+                worstAfterAnswer, worstUiStart, worstUi, idleLateMs, worstBusy);
+    std::printf("BENCH firststart.ui_block_startup_vs_idle %.2f x\n", worstUiStart / idleLateMs);
+    std::printf("BENCH firststart.ui_block_vs_idle %.2f x\n", worstUi / idleLateMs);
+    std::printf("BENCH firststart.peak_rss_vs_start %.2f x\n", worstPeakRatio);
     return 0;
 }

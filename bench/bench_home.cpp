@@ -1,6 +1,9 @@
 // Home screen on a 100,000-entry catalogue at 1280x720 with the software renderer: frame times
 // and the longest stretch the UI thread stays busy while the keyboard switches tabs, changes
 // categories and scrolls a 200-tile grid. Run under an X server (xvfb-run) for real frames.
+// Each headline is a ratio against an empty scene (one moving square) measured first in the same
+// run, on the same display and renderer:
+//   home.frame_p95_vs_empty, home.frame_max_vs_empty, home.ui_block_vs_empty
 #include "api_security.h"
 #include "app_provider.h"
 #include "database_service.h"
@@ -175,6 +178,41 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
+struct Figures {
+    double frameP95 = 0;
+    double frameMax = 0;
+    double blockMs = 0;
+};
+
+// An empty scene of the same size on the same display: one square moving, so that frames keep
+// coming. What any scene costs here, before the home screen adds its own.
+Figures emptyScene(QObject *receiver)
+{
+    QQmlApplicationEngine engine;
+    engine.loadData(R"QML(
+import QtQuick
+Window {
+    width: 1280; height: 720; visible: true; color: "black"
+    Rectangle {
+        width: 40; height: 40; color: "white"
+        NumberAnimation on x { from: 0; to: 1200; duration: 2000; loops: Animation.Infinite }
+    }
+}
+)QML");
+    auto *w = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!w)
+        return {};
+    pump(500);
+    FrameClock frames(w);
+    BusyProbe probe(receiver);
+    probe.start();
+    pump(4000);
+    probe.stop = true;
+    probe.wait();
+    const std::vector<double> &f = frames.m_frames;
+    return {percentile(f, 0.95), f.empty() ? 0.0 : *std::max_element(f.begin(), f.end()), probe.worstNs / 1e6};
+}
+
 } // namespace
 
 Q_IMPORT_QML_PLUGIN(ZavoraPlugin)
@@ -209,6 +247,10 @@ int main(int argc, char *argv[])
         std::printf("catalogue of %d entries written in %lld ms\n", kLive + kMovies + kSeries,
                     t.elapsed());
     }
+
+    const Figures empty = emptyScene(&app);
+    std::printf("empty scene: frame p95 %.2f ms, worst %.2f ms, longest UI-thread stretch %.2f ms\n",
+                empty.frameP95, empty.frameMax, empty.blockMs);
 
     int code = 0;
     {
@@ -287,11 +329,11 @@ int main(int argc, char *argv[])
                     afterCategories - afterTabs, f.size() - afterCategories);
         std::printf("frame median %.1f ms, p95 %.1f ms, worst %.1f ms\n", percentile(f, 0.5),
                     percentile(f, 0.95), f.empty() ? 0.0 : *std::max_element(f.begin(), f.end()));
-        std::printf("BENCH home.ui_block_max_ms %.1f ms\n",
-                    std::max({tabsBlock, categoriesBlock, gridBlock}));
-        std::printf("BENCH home.frame_p95_ms %.1f ms\n", percentile(f, 0.95));
-        std::printf("BENCH home.frame_max_ms %.1f ms\n",
-                    f.empty() ? 0.0 : *std::max_element(f.begin(), f.end()));
+        const double frameMax = f.empty() ? 0.0 : *std::max_element(f.begin(), f.end());
+        std::printf("BENCH home.frame_p95_vs_empty %.2f x\n", percentile(f, 0.95) / empty.frameP95);
+        std::printf("BENCH home.frame_max_vs_empty %.2f x\n", frameMax / empty.frameMax);
+        std::printf("BENCH home.ui_block_vs_empty %.2f x\n",
+                    std::max({tabsBlock, categoriesBlock, gridBlock}) / empty.blockMs);
         code = 0;
     }
     AppProvider::destroyInstance();

@@ -285,19 +285,13 @@ std::optional<Run> measure(const QString &program, const QStringList &args)
     return out;
 }
 
-QString installPeer(const QString &scratch)
+// The peer's module, installed at its pinned version (bench/package-lock.json) by scripts/bench
+// into the folder ZAVORA_BENCH_NODE_MODULES names; nothing is fetched from here.
+QString pinnedPeer()
 {
-    const QString module = scratch + QStringLiteral("/node_modules/iptv-playlist-parser");
-    if (QFile::exists(module + QStringLiteral("/package.json")))
-        return module;
-    const QString npm = QStandardPaths::findExecutable(QStringLiteral("npm"));
-    if (npm.isEmpty())
-        return {};
-    QProcess p;
-    p.start(npm, {"install", "--prefix", scratch, "--no-audit", "--no-fund", "--loglevel=error", "iptv-playlist-parser"});
-    if (!p.waitForFinished(300000) || p.exitCode() != 0)
-        return {};
-    return QFile::exists(module + QStringLiteral("/package.json")) ? module : QString();
+    const QString modules = qEnvironmentVariable("ZAVORA_BENCH_NODE_MODULES");
+    const QString module = modules + QStringLiteral("/iptv-playlist-parser");
+    return !modules.isEmpty() && QFile::exists(module + QStringLiteral("/package.json")) ? module : QString();
 }
 
 int orchestrate(const QString &self)
@@ -307,7 +301,7 @@ int orchestrate(const QString &self)
         scratch = QDir::tempPath() + QStringLiteral("/zavora-bench-m3u");
     QDir().mkpath(scratch);
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    const QString peer = node.isEmpty() ? QString() : installPeer(scratch);
+    const QString peer = node.isEmpty() ? QString() : pinnedPeer();
     const QString script = scratch + QStringLiteral("/peer.js");
     {
         QFile f(script);
@@ -317,7 +311,7 @@ int orchestrate(const QString &self)
     std::printf("bench_m3u: cold runs (fresh process each, median of %d); scratch %s\n", kRuns, qPrintable(scratch));
     if (peer.isEmpty())
         std::printf("  peer unavailable (%s): its figures are skipped\n",
-                    node.isEmpty() ? "no node" : "npm install of iptv-playlist-parser failed");
+                    node.isEmpty() ? "no node" : "iptv-playlist-parser not in $ZAVORA_BENCH_NODE_MODULES (scripts/bench installs it)");
 
     double speedup300 = 0, mem300 = 0, peerMem300 = 0, floorRatio300 = 0;
     bool allOk = true;
@@ -387,8 +381,12 @@ int orchestrate(const QString &self)
     if (!peer.isEmpty())
         std::printf("BENCH m3u.peer_mem_vs_file %.2f x\n", peerMem300);
     std::printf("BENCH m3u.time_vs_floor %.2f x\n", floorRatio300);
-    std::printf("BENCH m3u.correct %d bool\n", allOk ? 1 : 0);
-    return allOk ? 0 : 1;
+    // Correctness is a condition of the figures, not a figure: a wrong answer fails the run.
+    std::printf("m3u: answers %s\n", allOk ? "correct" : "WRONG");
+    if (!allOk)
+        return 1;
+    // Without the peer a headline is missing: the run is not complete.
+    return peer.isEmpty() ? 1 : 0;
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -71,6 +70,15 @@ void appendJsonString(std::string &out, const std::string &utf8, bool phpEscapes
         }
     }
     out += '"';
+}
+
+// "[n]", built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + std::string.
+std::string arrayOf(int n)
+{
+    std::string text = "[";
+    text += std::to_string(n);
+    text += ']';
+    return text;
 }
 
 struct Generator {
@@ -142,7 +150,7 @@ struct Generator {
             str(o, "added", std::to_string(1600000000 + i * 37));
             str(o, "is_adult", "0");
             str(o, "category_id", std::to_string(category));
-            raw(o, "category_ids", "[" + std::to_string(category) + "]");
+            raw(o, "category_ids", arrayOf(category));
             if (pick(20) == 0)
                 raw(o, "container_extension", "null");
             else
@@ -158,7 +166,7 @@ struct Generator {
             str(o, "added", std::to_string(1600000000 + i * 11));
             str(o, "is_adult", "0");
             str(o, "category_id", std::to_string(category));
-            raw(o, "category_ids", "[" + std::to_string(category) + "]");
+            raw(o, "category_ids", arrayOf(category));
             str(o, "custom_sid", "");
             raw(o, "tv_archive", std::to_string(pick(2)));
             str(o, "direct_source", "");
@@ -179,7 +187,7 @@ struct Generator {
             str(o, "youtube_trailer", "");
             str(o, "episode_run_time", std::to_string(20 + pick(40)));
             str(o, "category_id", std::to_string(category));
-            raw(o, "category_ids", "[" + std::to_string(category) + "]");
+            raw(o, "category_ids", arrayOf(category));
             break;
         }
         o.back() = '}';
@@ -247,20 +255,14 @@ int runOurs(const QString &file, const QString &kindText, const QString &categor
     if (!cf.open(QIODevice::ReadOnly) || !f.open(QIODevice::ReadOnly))
         return 2;
     const xtream::CategoryMap categories = xtream::decodeCategories(cf.readAll());
-    // The file is mapped, not copied: the decoder reads it in place when the mapping leaves the
-    // parser's padding after the last byte (else it copies).
-    const qsizetype size = f.size();
-    const long page = sysconf(_SC_PAGESIZE);
-    const qsizetype readable = (size + page - 1) / page * page;
-    void *mapped = mmap(nullptr, size_t(readable), PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.handle(), 0);
-    if (mapped == MAP_FAILED)
-        return 2;
-    const char *bytes = static_cast<const char *>(mapped);
+    // The body as the network layer hands it over (HttpResponse::body, one QByteArray), decoded
+    // through the overload the service calls, on a pool thread as the service does.
+    QByteArray body = f.readAll();
     const double readMs = double(timer.nsecsElapsed()) / 1e6;
     const xtream::Account account(kHost, kUser, kPass);
     const EntryKind kind = *xtream::kindFromName(kindText);
     QFuture<xtream::StreamDecode> future = QtConcurrent::run([&] {
-        return xtream::decodeStreams(bytes, size, readable, kind, categories, account);
+        return xtream::decodeStreams(std::move(body), kind, categories, account);
     });
     const xtream::StreamDecode decoded = future.result();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -494,7 +496,10 @@ int orchestrate(int entries, int runs, bool keep)
     std::printf("BENCH json.process_speedup_vs_node %.2f x\n", vodWallSpeedup);
     std::printf("BENCH json.mem_vs_file %.2f x\n", vodMemRatio);
     std::printf("BENCH json.node_mem_vs_file %.2f x\n", vodNodeMemRatio);
-    std::printf("BENCH json.correct %d bool\n", allOk ? 1 : 0);
+    // Correctness is a condition of the figures, not a figure: a wrong answer fails the run.
+    std::printf("json: answers %s\n", allOk ? "correct" : "WRONG");
+    if (!allOk)
+        return 1;
     return allOk ? 0 : 1;
 }
 

@@ -5,11 +5,16 @@
 // server with ranges is measured beside it: there the demuxer reads the file's end to learn its
 // length, a cost live channels never have.
 //
+// The peer is the mpv command-line player, started once and driven over its IPC socket, with
+// the same engine defaults, outputs and loopback streams: the same first frame (its file-loaded
+// then playback-restart events) without the holder's work around it.
+//
 // Prints details, then the headline lines:
-//   BENCH zap.first_frame_ms <ms> ms        median over 20 zaps, MPEG-TS channels (live-like)
-//   BENCH zap.ts_file_first_frame_ms <ms> ms  the same over a finite file with ranges
-//   BENCH zap.hls_first_frame_ms <ms> ms    median over 20 zaps, HLS channels
-//   BENCH zap.rss_growth_mb <MB> MB         resident memory after 200 zaps minus after a warm-up
+//   BENCH zap.first_frame_vs_mpv <r> x          median over 20 zaps, MPEG-TS channels (live-like),
+//                                               over the command-line player's median
+//   BENCH zap.ts_file_first_frame_vs_mpv <r> x  the same over a finite file with ranges
+//   BENCH zap.hls_first_frame_vs_mpv <r> x      the same over HLS channels
+//   BENCH zap.rss_after_vs_warm <r> x           resident memory after 200 more zaps over after a warm-up
 
 #include "app_provider.h"
 #include "database_service.h"
@@ -21,13 +26,21 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QThread>
+
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -152,6 +165,77 @@ double zap(AppProvider &provider, const StreamModel &entry)
     return elapsed;
 }
 
+// The mpv command-line player, idle, taking loadfile commands over its JSON IPC socket.
+class MpvCli
+{
+public:
+    ~MpvCli()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_socket.write(R"({"command":["quit"]})" "\n");
+        m_socket.flush();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+    bool start(const QString &dir)
+    {
+        const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+        if (mpv.isEmpty())
+            return false;
+        const QString socketPath = dir + QStringLiteral("/mpv.sock");
+        // The options the engine sets, and nothing else: no configuration of the machine's user.
+        m_process.start(mpv, {"--no-config", "--idle=yes", "--vo=null", "--ao=null", "--keep-open=no", "--ytdl=no",
+                              "--osc=no", "--input-default-bindings=no", "--really-quiet",
+                              "--input-ipc-server=" + socketPath});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            m_socket.connectToServer(socketPath);
+            if (m_socket.waitForConnected(200))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Milliseconds from loadfile to the first playback start of the new file; -1 on time-out.
+    double zap(const QUrl &url)
+    {
+        QEventLoop loop;
+        bool loaded = false;
+        double elapsed = -1;
+        QElapsedTimer clock;
+        const auto reading = QObject::connect(&m_socket, &QLocalSocket::readyRead, &loop, [&] {
+            while (m_socket.canReadLine()) {
+                const QString event = QJsonDocument::fromJson(m_socket.readLine()).object().value("event").toString();
+                if (event == QLatin1String("file-loaded")) {
+                    loaded = true;
+                } else if (event == QLatin1String("playback-restart") && loaded && elapsed < 0) {
+                    elapsed = double(clock.nsecsElapsed()) / 1e6;
+                    loop.quit();
+                }
+            }
+        });
+        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        clock.start();
+        const QJsonObject command{{"command", QJsonArray{"loadfile", url.toString(), "replace"}}};
+        m_socket.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        m_socket.flush();
+        loop.exec();
+        QObject::disconnect(reading);
+        return elapsed;
+    }
+
+private:
+    QProcess m_process;
+    QLocalSocket m_socket;
+};
+
 struct Figures
 {
     double median = 0;
@@ -161,12 +245,13 @@ struct Figures
     int failed = 0;
 };
 
-Figures measure(AppProvider &provider, const QUrl &base, int count, int firstNumber)
+Figures measureWith(const std::function<double(const StreamModel &)> &zapOnce, const QUrl &base, int count,
+                    int firstNumber)
 {
     std::vector<double> times;
     Figures f;
     for (int i = 0; i < count; ++i) {
-        const double ms = zap(provider, channel(base, firstNumber + i));
+        const double ms = zapOnce(channel(base, firstNumber + i));
         if (ms < 0)
             ++f.failed;
         else
@@ -184,6 +269,16 @@ Figures measure(AppProvider &provider, const QUrl &base, int count, int firstNum
     f.min = times.front();
     f.max = times.back();
     return f;
+}
+
+Figures measure(AppProvider &provider, const QUrl &base, int count, int firstNumber)
+{
+    return measureWith([&](const StreamModel &entry) { return zap(provider, entry); }, base, count, firstNumber);
+}
+
+Figures measureCli(MpvCli &cli, const QUrl &base, int count, int firstNumber)
+{
+    return measureWith([&](const StreamModel &entry) { return cli.zap(QUrl(entry.url)); }, base, count, firstNumber);
 }
 
 void printFigures(const char *name, const Figures &f)
@@ -239,6 +334,21 @@ int main(int argc, char *argv[])
     printFigures("MPEG-TS", tsFigures);
     printFigures("HLS", hlsFigures);
     printFigures("TS file", fileFigures);
+
+    // The peer on the same streams, one after the other so the two never share the machine.
+    MpvCli cli;
+    if (!cli.start(data.path())) {
+        std::fprintf(stderr, "the mpv command-line player is not available: no peer figures\n");
+        return 1;
+    }
+    measureCli(cli, ts, 3, 5000);
+    const Figures cliTs = measureCli(cli, ts, timedZaps, 5100);
+    const Figures cliHls = measureCli(cli, hls, timedZaps, 5200);
+    const Figures cliFile = measureCli(cli, tsFile, timedZaps, 5300);
+    std::printf("mpv command-line player, same streams and options:\n");
+    printFigures("MPEG-TS", cliTs);
+    printFigures("HLS", cliHls);
+    printFigures("TS file", cliFile);
     std::printf("the TS file (%.1f MB, 20 s) on a server with ranges: %.1f HTTP requests per zap\n",
                 double(liveFile.size()) / (1024.0 * 1024.0), fileRequests);
 
@@ -254,10 +364,13 @@ int main(int argc, char *argv[])
     std::printf("resident memory: %.1f MB after warm-up, %.1f MB after %d more zaps (%d failed)\n", before,
                 after, memoryZaps, memoryRun.failed);
 
-    std::printf("BENCH zap.first_frame_ms %.1f ms\n", tsFigures.median);
-    std::printf("BENCH zap.ts_file_first_frame_ms %.1f ms\n", fileFigures.median);
-    std::printf("BENCH zap.hls_first_frame_ms %.1f ms\n", hlsFigures.median);
-    std::printf("BENCH zap.rss_growth_mb %.1f MB\n", after - before);
+    const auto ratio = [](const Figures &ours, const Figures &peer) {
+        return ours.failed || peer.failed || peer.median <= 0 ? 0.0 : ours.median / peer.median;
+    };
+    std::printf("BENCH zap.first_frame_vs_mpv %.2f x\n", ratio(tsFigures, cliTs));
+    std::printf("BENCH zap.ts_file_first_frame_vs_mpv %.2f x\n", ratio(fileFigures, cliFile));
+    std::printf("BENCH zap.hls_first_frame_vs_mpv %.2f x\n", ratio(hlsFigures, cliHls));
+    std::printf("BENCH zap.rss_after_vs_warm %.2f x\n", after / before);
 
     auto stopping = provider->dispose();
     QEventLoop settle;

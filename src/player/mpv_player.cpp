@@ -3,10 +3,10 @@
 
 #include "mpv_player.h"
 
+#include "logging.h"
 #include "mpv_names.h"
 #include "one_shot.h"
 
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -15,8 +15,6 @@
 #include <clocale>
 #include <cstring>
 #include <list>
-
-Q_LOGGING_CATEGORY(lcPlayer, "zavora.player", QtFatalMsg)
 
 namespace zavora::player {
 
@@ -229,7 +227,7 @@ MpvPlayer::MpvPlayer(const Options &options, QObject *parent)
     m_needsRenderContext = options.videoOutput == QLatin1String("libmpv");
     const auto set = [raw](const char *name, const QString &value) {
         if (mpv_set_option_string(raw, name, value.toUtf8().constData()) < 0)
-            qCWarning(lcPlayer) << "option refused:" << name << value;
+            qCWarning(lcPlayer) << "option refused:" << name << logging::redacted(value);
     };
     set(mpvname::OptVo, options.videoOutput);
     if (!options.audioOutput.isEmpty())
@@ -295,6 +293,7 @@ QCoro::Task<bool> MpvPlayer::open(QString url)
         reportError(m_handle ? tr("No address to open") : tr("The player engine is not available"));
         co_return false;
     }
+    qCDebug(lcPlayer).noquote() << "open" << logging::redacted(url);
     auto load = std::make_shared<PendingLoad>();
     load->url = url;
     // Only the newest request waits for a render context; an older queued one is abandoned.
@@ -404,6 +403,8 @@ void MpvPlayer::settleLoad(int64_t entryId, bool ok)
 void MpvPlayer::finishLoad(const std::shared_ptr<PendingLoad> &load, bool ok)
 {
     std::erase(m_loads, load);
+    if (!ok)
+        qCDebug(lcPlayer).noquote() << "open failed:" << logging::redacted(load->url);
     load->done.resolve(ok);
 }
 

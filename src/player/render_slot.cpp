@@ -1,13 +1,12 @@
 #include "render_slot.h"
 
+#include "logging.h"
+
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <mpv/render_gl.h>
-
-Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 
 namespace {
 

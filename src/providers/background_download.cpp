@@ -1,5 +1,6 @@
 #include "background_download.h"
 
+#include "logging.h"
 #include "catalogue_browser.h"
 #include "discovery.h"
 #include "http_client.h"
@@ -151,6 +152,7 @@ BackgroundDownload::BackgroundAnswer BackgroundDownload::_fetchAndParseStreams(B
         answer.total = decoded.elements;
         answer.wholeList = decoded.complete;
     } catch (...) {
+        qCWarning(lcDownload) << "decoding a downloaded list stopped:" << logging::currentError();
         // What was collected stands; the completeness rule decides what it counts for.
     }
     return answer;
@@ -277,6 +279,7 @@ QCoro::Task<> BackgroundDownload::_preloadSample(QString type)
         auto saving = m_db->saveStreams(std::move(answer.entries));
         co_await saving;
     } catch (...) {
+        qCWarning(lcDownload) << "sample preload failed:" << logging::currentError();
         // A missing sample only means the full download fills the lists a little later.
     }
 }
@@ -304,6 +307,7 @@ QCoro::Task<> BackgroundDownload::_loadBackgroundContent()
         try {
             complete = co_await reading;
         } catch (...) {
+            qCWarning(lcDownload) << "reading the completeness mark failed:" << logging::currentError();
         }
         if (!self)
             co_return;
@@ -439,6 +443,7 @@ QCoro::Task<> BackgroundDownload::_downloadAndSaveType(QString url, QString cate
             settle(type, QStringLiteral("idle"));
         }
     } catch (...) {
+        qCWarning(lcDownload) << "download failed:" << logging::currentError();
         if (!self)
             co_return;
         settle(type, QStringLiteral("idle"));

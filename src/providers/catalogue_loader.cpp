@@ -3,6 +3,7 @@
 
 #include "catalogue_loader.h"
 
+#include "logging.h"
 #include "background_download.h"
 #include "catalogue_browser.h"
 #include "device_identity.h"
@@ -230,6 +231,7 @@ QCoro::Task<> CatalogueLoader::_init()
                     auto loading = saveWhenAny(m_m3uService->parseFromUrl(profile.url), allTypes());
                     co_await loading;
                 } catch (...) {
+                    qCWarning(lcLoader) << "playlist load failed:" << logging::currentError();
                     // Start-up goes on with whatever the database holds.
                 }
                 if (!self)
@@ -288,6 +290,7 @@ QCoro::Task<> CatalogueLoader::_init()
             auto loading = saveWhenAny(client.fetchLiveStreams(), {kLive});
             co_await loading;
         } catch (...) {
+            qCWarning(lcLoader) << "live channels load failed:" << logging::currentError();
             // Live channels can be fetched again with a forced reload.
         }
         if (!self)
@@ -392,6 +395,7 @@ QCoro::Task<> CatalogueLoader::_completeCatalogue()
         }
         notify();
     } catch (...) {
+        qCWarning(lcLoader) << "completing the catalogue failed:" << logging::currentError();
         // What is stored stays usable; the next start tries again.
     }
 }
@@ -433,6 +437,7 @@ QCoro::Task<> CatalogueLoader::_storeMissingCategoryOrders()
                 notify();
             }
         } catch (...) {
+            qCWarning(lcLoader) << "storing a category order failed:" << logging::currentError();
             // The catalogue stays in name order until a later start stores the server's.
         }
     }
@@ -467,6 +472,7 @@ QCoro::Task<> CatalogueLoader::loadData(QString type, bool forceRefresh)
             auto reloadingHistory = m_library->reloadHistory();
             co_await reloadingHistory;
         } catch (...) {
+            qCWarning(lcLoader) << "reloading favourites and history failed:" << logging::currentError();
         }
         if (!self)
             co_return;

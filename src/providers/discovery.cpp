@@ -1,5 +1,6 @@
 #include "discovery.h"
 
+#include "logging.h"
 #include "detached.h"
 #include "catalogue_names.h"
 #include "database_service.h"
@@ -146,9 +147,9 @@ QCoro::Task<> Discovery::_loadDashboard()
         m_topRatedSeries->replace(topSeries);
         emit rowsChanged();
 
-        if (!m_tmdb) {
+        if (!m_tmdb)
             co_return; // no TMDB: its rows stay empty
-        } else if (m_trendingMovies->count() == 0) {
+        if (m_trendingMovies->count() == 0) {
             // All six together, bounded as one: a silent TMDB must not hold the dashboard.
             auto join = std::make_shared<TmdbJoin>();
             const TmdbService *tmdb = m_tmdb;
@@ -189,6 +190,7 @@ QCoro::Task<> Discovery::_loadDashboard()
         m_localTrendingSeries->replace(localSeries);
         emit rowsChanged();
     } catch (...) {
+        qCWarning(lcDiscovery) << "dashboard load failed:" << logging::currentError();
         // A failed load leaves what it had assigned; the next load tries again.
     }
 }
@@ -236,6 +238,7 @@ QCoro::Task<StreamList> Discovery::_matchTrendingLocal(QString type, StreamList 
         StreamList matched = co_await matching;
         co_return matched;
     } catch (...) {
+        qCWarning(lcDiscovery) << "matching trending titles failed:" << logging::currentError();
         co_return StreamList();
     }
 }
@@ -263,6 +266,7 @@ QCoro::Task<std::optional<StreamModel>> Discovery::resolveTmdbToLocal(StreamMode
         const std::optional<StreamModel> hit = co_await picking;
         co_return hit;
     } catch (...) {
+        qCWarning(lcDiscovery) << "resolving a TMDB title failed:" << logging::currentError();
         co_return std::nullopt;
     }
 }
@@ -283,6 +287,7 @@ QCoro::Task<StreamList> Discovery::findSimilarLocal(StreamModel entry)
         StreamList similar = co_await ranking;
         co_return similar;
     } catch (...) {
+        qCWarning(lcDiscovery) << "finding similar titles failed:" << logging::currentError();
         co_return StreamList();
     }
 }
@@ -371,6 +376,7 @@ QCoro::Task<std::optional<StreamModel>> Discovery::smartPick(QString type)
         }
         co_return picked(pickRandom(presentable.isEmpty() ? pool : presentable));
     } catch (...) {
+        qCWarning(lcDiscovery) << "smart pick failed:" << logging::currentError();
         co_return std::nullopt;
     }
 }

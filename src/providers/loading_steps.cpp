@@ -1,5 +1,7 @@
 #include "loading_steps.h"
 
+#include "logging.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -28,6 +30,7 @@ QCoro::Task<> runToEnd(QCoro::Task<> task, std::shared_ptr<Done> done)
     try {
         co_await task;
     } catch (...) {
+        qCWarning(lcLoader) << "a loading step failed:" << logging::currentError();
         // Nobody waits for the outcome any more, only for the end.
     }
     done->finish();
@@ -67,6 +70,7 @@ QCoro::Task<> storeCategoryOrder(DatabaseService *db, QString type, xtream::Cate
         auto saving = db->saveSetting(QStringLiteral("category_order_") + type, QString::fromUtf8(names));
         co_await saving;
     } catch (...) {
+        qCWarning(lcLoader) << "storing the category order failed:" << logging::currentError();
         // The catalogue is usable without it.
     }
 }

@@ -1,5 +1,6 @@
 #include "playback_session.h"
 
+#include "logging.h"
 #include "detached.h"
 #include "database_service.h"
 #include "player_engine.h"
@@ -126,6 +127,7 @@ void PlaybackSession::onEngineCompleted(bool eof)
             auto removing = db->removeFromHistory(id);
             co_await removing;
         } catch (...) {
+            qCWarning(lcPlayback) << "removing a finished entry from the history failed:" << logging::currentError();
             // The row stays; the next read of the history shows it again, nothing is lost.
         }
     }(m_db, id));
@@ -183,6 +185,7 @@ QCoro::Task<> PlaybackSession::playStream(StreamModel entry)
         auto saving = m_db->saveStream(entry);
         co_await saving;
     } catch (...) {
+        qCWarning(lcPlayback) << "saving the played entry failed:" << logging::currentError();
         // Playing does not depend on the row; the history write below tells of a lasting fault.
     }
     if (replaced())
@@ -197,6 +200,7 @@ QCoro::Task<> PlaybackSession::playStream(StreamModel entry)
             position = progress.value(QStringLiteral("position")).toLongLong();
             duration = progress.value(QStringLiteral("duration")).toLongLong();
         } catch (...) {
+            qCWarning(lcPlayback) << "reading the saved place failed:" << logging::currentError();
             // No saved place: the entry starts from the beginning.
         }
         if (replaced())
@@ -304,6 +308,7 @@ QCoro::Task<> PlaybackSession::stopPlayback()
                 replaceHistory(history);
                 // The immediate user-data upload (pushNow) hooks in here once the sync service exists.
             } catch (...) {
+                qCWarning(lcPlayback) << "saving the place on stop failed:" << logging::currentError();
                 // The place is lost for this once; stopping goes on.
             }
             if (!self)

@@ -58,7 +58,7 @@ void ensureIniExists(const QString &path)
 
 QString ApiSecurity::configDirectory()
 {
-    const QString env = qEnvironmentVariable("ZAVORA_CONFIG_DIR");
+    QString env = qEnvironmentVariable("ZAVORA_CONFIG_DIR");
     if (!env.isEmpty())
         return env;
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);

@@ -3,6 +3,7 @@
 
 #include "database_service.h"
 
+#include "logging.h"
 #include "api_security.h"
 #include "catalogue_id_upgrade.h"
 #include "record_error.h"
@@ -262,6 +263,7 @@ QCoro::Task<T> orEmpty(QFuture<T> future)
     try {
         co_return co_await future;
     } catch (...) {
+        qCWarning(lcDb) << "read failed:" << logging::currentError();
         co_return T{};
     }
 }
@@ -637,13 +639,17 @@ QCoro::Task<> DatabaseService::saveStreams(StreamList streams, QStringList compl
 
     // One job per chunk: other operations can run between two chunks, and each chunk is
     // committed before the next is queued.
-    for (qsizetype start = 0; start < streams.size(); start += chunkSize) {
+    // The size is read once: the last chunk's job takes the list itself.
+    const qsizetype total = streams.size();
+    for (qsizetype start = 0; start < total; start += chunkSize) {
         StreamList chunk = streams.mid(start, chunkSize);
         // The last job also takes the whole list: when this call holds its only copy, its
         // records are freed on the database thread instead of blocking the caller's thread.
         const bool first = start == 0;
-        const bool last = start + chunkSize >= streams.size();
-        StreamList whole = last ? std::move(streams) : StreamList();
+        const bool last = start + chunkSize >= total;
+        StreamList whole;
+        if (last)
+            whole.swap(streams);
         auto future = queue([chunk = std::move(chunk), whole = std::move(whole), first, last,
                              completes](Connection &c) {
             c.streamsChanged();
@@ -914,6 +920,7 @@ QCoro::Task<> DatabaseService::updateWatchProgress(QString id, qint64 position, 
         });
         co_await future;
     } catch (...) {
+        qCWarning(lcDb) << "saving watch progress failed:" << logging::currentError();
         // Progress is saved again every few seconds; a lost save is not worth an error.
     }
 }

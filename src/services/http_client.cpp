@@ -1,5 +1,7 @@
 #include "http_client.h"
 
+#include "logging.h"
+
 #include <QCoreApplication>
 #include <QFuture>
 #include <QNetworkAccessManager>
@@ -251,25 +253,50 @@ HttpClient *HttpClient::shared()
     return instance;
 }
 
+namespace {
+
+// The URL as a log line may show it; redacted only when the line will be written.
+QString shownUrl(const QUrl &url)
+{
+    return lcHttp().isWarningEnabled() ? logging::redactedUrl(url) : QString();
+}
+
+HttpResponse logged(const char *verb, const QString &shown, HttpResponse response)
+{
+    if (!response.error.isEmpty())
+        qCWarning(lcHttp).noquote() << verb << shown << "failed:" << response.error;
+    else
+        qCDebug(lcHttp).noquote() << verb << shown << "->" << response.status << response.body.size() << "bytes";
+    return response;
+}
+
+} // namespace
+
 QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers, std::chrono::milliseconds timeout,
                                           RedirectPolicy redirects)
 {
+    const QString shown = shownUrl(url);
     auto task = send("GET", std::move(url), std::move(headers), {}, timeout, redirects);
-    co_return co_await task;
+    HttpResponse response = co_await task;
+    co_return logged("GET", shown, std::move(response));
 }
 
 QCoro::Task<HttpResponse> HttpClient::post(QUrl url, HttpHeaders headers, QByteArray body,
                                            std::chrono::milliseconds timeout)
 {
+    const QString shown = shownUrl(url);
     auto task = send("POST", std::move(url), std::move(headers), std::move(body), timeout, RedirectPolicy::Follow);
-    co_return co_await task;
+    HttpResponse response = co_await task;
+    co_return logged("POST", shown, std::move(response));
 }
 
 QCoro::Task<HttpResponse> HttpClient::deleteResource(QUrl url, HttpHeaders headers,
                                                      std::chrono::milliseconds timeout, QByteArray body)
 {
+    const QString shown = shownUrl(url);
     auto task = send("DELETE", std::move(url), std::move(headers), std::move(body), timeout, RedirectPolicy::Follow);
-    co_return co_await task;
+    HttpResponse response = co_await task;
+    co_return logged("DELETE", shown, std::move(response));
 }
 
 bool errorMirrorsStatus(int error, int status)

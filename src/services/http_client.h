@@ -99,7 +99,7 @@ private:
 // megabytes of its own, so a download never holds much more than the limit. Qt inflates gzip
 // itself when it chose "Accept-Encoding" (without its ratio guard: the limit is on the inflated
 // size); when the caller sets that header by hand the compressed bytes are inflated here, on a
-// pool thread so a large body never stalls the UI. URLs are never logged.
+// pool thread so a large body never stalls the UI. URLs reach the log (zavora.http) only redacted.
 class HttpClient : public QObject {
     Q_OBJECT
 

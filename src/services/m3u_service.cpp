@@ -1,5 +1,7 @@
 #include "m3u_service.h"
 
+#include "logging.h"
+
 #include <QStringConverter>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -551,6 +553,7 @@ QCoro::Task<StreamList> M3uService::parseFromUrl(QString link)
         });
         co_return co_await future;
     } catch (...) {
+        qCWarning(lcM3u) << "playlist download failed:" << logging::currentError();
         co_return StreamList{};
     }
 }

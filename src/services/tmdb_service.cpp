@@ -1,5 +1,6 @@
 #include "tmdb_service.h"
 
+#include "logging.h"
 #include "api_security.h"
 
 #include <QJsonDocument>
@@ -209,6 +210,7 @@ QCoro::Task<StreamList> listIn(Context ctx, QByteArray pathAndQuery, QString typ
             co_return StreamList();
         co_return TmdbService::_parseList(response.body, type, ctx.imageBase).value_or(StreamList());
     } catch (...) {
+        qCWarning(lcTmdb) << "list failed:" << logging::currentError();
         co_return StreamList();
     }
 }
@@ -235,6 +237,7 @@ QCoro::Task<std::optional<qint64>> findIn(Context ctx, QString title, QString ki
             if (const auto found = TmdbService::_parseSearch(response.body))
                 co_return *found;
         } catch (...) {
+            qCWarning(lcTmdb) << "search failed:" << logging::currentError();
         }
     }
     co_return std::nullopt;
@@ -276,10 +279,12 @@ QCoro::Task<std::optional<TmdbDetails>> detailsIn(Context ctx, QString language,
                     }
                 }
             } catch (...) {
+                qCWarning(lcTmdb) << "videos fallback failed:" << logging::currentError();
             }
         }
         co_return TmdbService::_parseDetails(*answer, kind, *videos, ctx.imageBase);
     } catch (...) {
+        qCWarning(lcTmdb) << "details failed:" << logging::currentError();
         co_return std::nullopt;
     }
 }
@@ -500,7 +505,7 @@ std::optional<QString> TmdbService::_chooseTrailer(const QJsonArray &videos)
             if (!value.isObject() || !rule(value.toObject()))
                 continue;
             // The first match decides the rule; without a key the next rule gets its turn.
-            if (const auto key = videoKey(value.toObject()))
+            if (auto key = videoKey(value.toObject()))
                 return key;
             break;
         }

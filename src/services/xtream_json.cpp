@@ -763,7 +763,8 @@ Walk walkArray(QByteArray body, const char *external, size_t externalLength,
             onCount(count, length);
         for (auto element : array) {
             od::value value;
-            if (std::move(element).get(value))
+            // get() is rvalue-qualified: the move picks the overload, it copies nothing.
+            if (std::move(element).get(value)) // NOLINT(performance-move-const-arg)
                 return Walk::Broken;
             if (!onElement(value))
                 return Walk::Broken;

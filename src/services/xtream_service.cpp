@@ -1,5 +1,7 @@
 #include "xtream_service.h"
 
+#include "logging.h"
+
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -41,6 +43,7 @@ QCoro::Task<std::optional<QJsonObject>> authenticateIn(Context ctx)
             co_return std::nullopt;
         co_return xtream::decodeObject(asUtf8(response.body, response.charset));
     } catch (...) {
+        qCWarning(lcXtream) << "authentication failed:" << logging::currentError();
         co_return std::nullopt;
     }
 }
@@ -54,6 +57,7 @@ QCoro::Task<xtream::CategoryMap> categoriesIn(Context ctx, QString action)
             co_return xtream::CategoryMap();
         co_return xtream::decodeCategories(asUtf8(std::move(response.body), response.charset));
     } catch (...) {
+        qCWarning(lcXtream) << "categories failed:" << logging::currentError();
         co_return xtream::CategoryMap();
     }
 }
@@ -76,6 +80,7 @@ QCoro::Task<StreamList> streamsIn(Context ctx, QString action, EntryKind kind,
         xtream::StreamDecode decoded = co_await decoding;
         co_return std::move(decoded.entries);
     } catch (...) {
+        qCWarning(lcXtream) << "stream list failed:" << logging::currentError();
         co_return StreamList();
     }
 }
@@ -98,6 +103,7 @@ QCoro::Task<QJsonObject> seriesDetailIn(Context ctx, QString seriesId)
             co_return QJsonObject();
         co_return xtream::decodeObject(asUtf8(response.body, response.charset)).value_or(QJsonObject());
     } catch (...) {
+        qCWarning(lcXtream) << "series detail failed:" << logging::currentError();
         co_return QJsonObject();
     }
 }

@@ -153,7 +153,7 @@ ScreenBackground {
                     Rectangle {
                         id: sweep
 
-                        property real head: 0
+                        property real head
                         readonly property real span: parent.width * 0.35
                         readonly property real start: Math.max(0, head - span)
                         readonly property real end: Math.min(parent.width, head)

@@ -115,7 +115,7 @@ private slots:
                 quiet.start();
                 auto connection = QObject::connect(&p, &AppProvider::changed,
                                                    [&quiet] { quiet.restart(); });
-                QTest::qWaitFor([&] { return !p.isLoading() && quiet.elapsed() > 1000; }, 20000);
+                (void)QTest::qWaitFor([&] { return !p.isLoading() && quiet.elapsed() > 1000; }, 20000);
                 QObject::disconnect(connection);
             }
         } settle{provider};

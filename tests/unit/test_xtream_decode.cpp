@@ -526,7 +526,8 @@ private slots:
         QFuture<StreamDecode> future = decodeStreamsInBackground(
             R"([{"stream_id":1,"name":"a"},{"stream_id":2,"name":"b"}])", EntryKind::Live,
             sampleCategories(), Account(kHost, "u", "p"));
-        future.waitForFinished();
+        // A bounded wait: a decode that never ends fails here, not at the run's time-out.
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60'000);
         QCOMPARE(idsOf(future.result().entries), QStringList({"1", "2"}));
     }
 };
