@@ -39,12 +39,14 @@ StreamList makeEntries()
     QRandomGenerator rng(20240501);
     const QStringList arabicWords{"قناة", "الرياضة", "الأخبار", "أفلام", "دراما", "الأطفال",
                                   "وثائقي", "مسلسل", "كوميديا", "الجزيرة", "النيل", "الخليج"};
-    const QStringList latinWords{"Star",  "Night", "City",  "Love",   "Dark",  "Ocean",
-                                 "Gold",  "Storm", "Quest", "Legend", "River", "Empire"};
+    const QStringList latinWords{"Star", "Night", "City", "Love", "Dark", "Ocean",
+                                 "Gold", "Storm", "Quest", "Legend", "River", "Empire"};
     QStringList categories;
     for (int i = 0; i < 200; ++i) {
         const QString word = i % 2 ? arabicWords[i % arabicWords.size()] : latinWords[i % latinWords.size()];
-        categories << QStringLiteral("%1 | %2").arg(i % 3 == 0 ? "AR" : i % 3 == 1 ? "EN" : "FR", word)
+        categories << QStringLiteral("%1 | %2").arg(i % 3 == 0 ? "AR" : i % 3 == 1 ? "EN"
+                                                                                   : "FR",
+                                                    word)
                           + QString::number(i);
     }
     StreamList list;
@@ -52,7 +54,8 @@ StreamList makeEntries()
     for (int i = 0; i < rowCount; ++i) {
         StreamModel s;
         const int kind = rng.bounded(100);
-        s.streamType = kind < 45 ? "live" : kind < 85 ? "movie" : "series";
+        s.streamType = kind < 45 ? "live" : kind < 85 ? "movie"
+                                                      : "series";
         s.isSeries = s.streamType == "series";
         s.id = QString::number(100000 + i);
         const QStringList &words = rng.bounded(2) ? arabicWords : latinWords;
@@ -61,7 +64,8 @@ StreamList makeEntries()
         if (s.streamType == "movie")
             s.name += QStringLiteral(" (%1)").arg(1970 + rng.bounded(55));
         // Categories are per type in real catalogues: a third of the names for each.
-        const int typeIndex = kind < 45 ? 0 : kind < 85 ? 1 : 2;
+        const int typeIndex = kind < 45 ? 0 : kind < 85 ? 1
+                                                        : 2;
         s.categoryName = categories[typeIndex * 66 + rng.bounded(66)];
         s.url = QStringLiteral("http://provider.example.net:8080/%1/user123/pass456/%2.%3")
                     .arg(s.streamType, s.id, s.streamType == "live" ? "ts" : "mkv");
@@ -82,7 +86,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-template<typename T>
+template <typename T>
 double timeCall(const std::function<QCoro::Task<T>()> &call, int *rows = nullptr)
 {
     std::vector<double> ms;
@@ -112,7 +116,10 @@ std::vector<FloorRow> floorRows(const StreamList &entries)
         rows.push_back({{s.id.toStdString(), s.name.toStdString(), s.url.toStdString(),
                          s.streamType.toStdString(), s.categoryName.toStdString(),
                          s.iconUrl.toStdString(), s.rating.toStdString()},
-                        s.isSeries ? 1 : 0, s.isFavorite ? 1 : 0, s.lastPosition, s.totalDuration});
+                        s.isSeries ? 1 : 0,
+                        s.isFavorite ? 1 : 0,
+                        s.lastPosition,
+                        s.totalDuration});
     return rows;
 }
 
@@ -138,7 +145,8 @@ double floorSeconds(const QString &path, const std::vector<FloorRow> &rows)
     {
         sqlite3_stmt *q = nullptr;
         sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' "
-                               "AND tbl_name = 'streams' AND sql IS NOT NULL", -1, &q, nullptr);
+                               "AND tbl_name = 'streams' AND sql IS NOT NULL",
+                           -1, &q, nullptr);
         while (sqlite3_step(q) == SQLITE_ROW)
             indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)),
                                  reinterpret_cast<const char *>(sqlite3_column_text(q, 1)));

@@ -113,7 +113,7 @@ struct UiWatch {
     }
 };
 
-template<typename T>
+template <typename T>
 T await(QCoro::Task<T> task)
 {
     return QCoro::waitFor(std::move(task));

@@ -140,11 +140,11 @@ bool spinUntil(const std::function<bool()> &done, std::chrono::seconds limit)
 
 struct Result {
     double splashAfterAnswerMs = -1;
-    double splashMs = -1;   // from the start of the holder
+    double splashMs = -1;     // from the start of the holder
     double backgroundMs = -1; // until both full lists are stored
-    double uiStartMs = 0;    // worst late tick during start-up
-    double uiDownloadMs = 0; // worst late tick during the background download
-    double busyStartMs = 0;  // worst UI-thread CPU stretch during start-up
+    double uiStartMs = 0;     // worst late tick during start-up
+    double uiDownloadMs = 0;  // worst late tick during the background download
+    double busyStartMs = 0;   // worst UI-thread CPU stretch during start-up
     double busyDownloadMs = 0;
     double peakMb = 0;
     QList<FakeRequest> requestsBeforeSplash; // what the start-up fetched before the splash left
@@ -269,9 +269,9 @@ int main(int argc, char **argv)
     UiWatch watch;
 
     double worstAfterAnswer = 0;
-    double worstUi = 0;        // late ticks during the background downloads
-    double worstUiStart = 0;   // late ticks during start-up
-    double worstBusy = 0;      // UI-thread CPU stretches, start-up and download
+    double worstUi = 0;      // late ticks during the background downloads
+    double worstUiStart = 0; // late ticks during start-up
+    double worstBusy = 0;    // UI-thread CPU stretches, start-up and download
     double worstPeakRatio = 0;
 
     // The same watch with nothing to do: the longest late tick the machine itself gives.

@@ -68,7 +68,8 @@ void settle(QCoro::Task<> task)
 // waited: the longest wait is the longest stretch the UI thread was busy.
 class BusyProbe : public QThread {
 public:
-    explicit BusyProbe(QObject *receiver) : m_receiver(receiver) {}
+    explicit BusyProbe(QObject *receiver)
+        : m_receiver(receiver) {}
     std::atomic<bool> stop{false};
     std::atomic<qint64> worstNs{0};
 
@@ -79,7 +80,8 @@ public:
         while (!stop) {
             const qint64 sent = clock.nsecsElapsed();
             std::atomic<bool> done{false};
-            QMetaObject::invokeMethod(m_receiver, [&done] { done = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                m_receiver, [&done] { done = true; }, Qt::QueuedConnection);
             while (!done && !stop)
                 QThread::usleep(200);
             const qint64 waited = clock.nsecsElapsed() - sent;
@@ -99,13 +101,16 @@ public:
     explicit FrameClock(QQuickWindow *w)
     {
         m_clock.start();
-        connect(w, &QQuickWindow::afterAnimating, this, [this] { m_start = m_clock.nsecsElapsed(); },
-                Qt::DirectConnection);
-        connect(w, &QQuickWindow::frameSwapped, this, [this] {
-            if (m_start >= 0)
-                m_frames.push_back((m_clock.nsecsElapsed() - m_start) / 1e6);
-            m_start = -1;
-        }, Qt::DirectConnection);
+        connect(
+            w, &QQuickWindow::afterAnimating, this, [this] { m_start = m_clock.nsecsElapsed(); },
+            Qt::DirectConnection);
+        connect(
+            w, &QQuickWindow::frameSwapped, this, [this] {
+                if (m_start >= 0)
+                    m_frames.push_back((m_clock.nsecsElapsed() - m_start) / 1e6);
+                m_start = -1;
+            },
+            Qt::DirectConnection);
     }
     std::vector<double> m_frames;
 

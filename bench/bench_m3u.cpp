@@ -62,10 +62,22 @@ struct Group {
 
 // Groups of a typical provider list, in blocks; the names of each block make its type certain.
 const Group kGroups[] = {
-    {"Live Sports", "live"},       {"قنوات رياضية", "live"},  {"News | أخبار", "live"}, {"بث مباشر", "live"},
-    {"Movies 2023", "movie"},      {"أفلام عربية", "movie"},  {"VOD | Action", "movie"}, {"سينما", "movie"},
-    {"Series | Drama", "series"},  {"مسلسلات رمضان", "series"}, {"Kids", "series"},      {"Documentary", "movie"},
-    {"Music", "live"},             {"FR | Général", "live"},  {"Turkish", "series"},    {"Religious | ديني", "live"},
+    {"Live Sports", "live"},
+    {"قنوات رياضية", "live"},
+    {"News | أخبار", "live"},
+    {"بث مباشر", "live"},
+    {"Movies 2023", "movie"},
+    {"أفلام عربية", "movie"},
+    {"VOD | Action", "movie"},
+    {"سينما", "movie"},
+    {"Series | Drama", "series"},
+    {"مسلسلات رمضان", "series"},
+    {"Kids", "series"},
+    {"Documentary", "movie"},
+    {"Music", "live"},
+    {"FR | Général", "live"},
+    {"Turkish", "series"},
+    {"Religious | ديني", "live"},
 };
 
 struct Expected {
@@ -177,8 +189,7 @@ int runOurs(const QString &file)
         series += s.streamType == QLatin1String("series");
         movies += s.streamType == QLatin1String("movie");
     }
-    printJson({{"ms", ms}, {"count", list.size()}, {"movies", movies}, {"series", series},
-               {"peakKb", peakKb()}, {"baseKb", baseKb}, {"spots", spots}});
+    printJson({{"ms", ms}, {"count", list.size()}, {"movies", movies}, {"series", series}, {"peakKb", peakKb()}, {"baseKb", baseKb}, {"spots", spots}});
     return 0;
 }
 

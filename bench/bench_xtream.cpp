@@ -342,8 +342,8 @@ process.stdout.write(JSON.stringify({ ms, count: out.length, total: arr.length,
 // ------------------------------------------------------------------------------ orchestrator
 
 struct Run {
-    double ms = 0;      // read + decode + map, inside the process
-    double wallMs = 0;  // whole process, start to exit
+    double ms = 0;     // read + decode + map, inside the process
+    double wallMs = 0; // whole process, start to exit
     qint64 peakKb = 0;
     qint64 baseKb = 0;
     QJsonObject answer;

@@ -71,12 +71,11 @@ bool makeHls(const QString &dir, const QString &source, const QString &playlist)
 }
 
 // One MPEG-TS file sent like a live channel to every client that asks for anything.
-class LiveChannelServer : public QObject
-{
+class LiveChannelServer : public QObject {
 public:
     LiveChannelServer(QByteArray body, double seconds)
-        : m_body(std::move(body))
-        , m_bytesPerTick(qint64(double(m_body.size()) / seconds * tickMs / 1000.0))
+        : m_body(std::move(body)),
+          m_bytesPerTick(qint64(double(m_body.size()) / seconds * tickMs / 1000.0))
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -166,14 +165,14 @@ double zap(AppProvider &provider, const StreamModel &entry)
 }
 
 // The mpv command-line player, idle, taking loadfile commands over its JSON IPC socket.
-class MpvCli
-{
+class MpvCli {
 public:
     ~MpvCli()
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
-        m_socket.write(R"({"command":["quit"]})" "\n");
+        m_socket.write(R"({"command":["quit"]})"
+                       "\n");
         m_socket.flush();
         if (!m_process.waitForFinished(3000))
             m_process.kill();
@@ -236,8 +235,7 @@ private:
     QLocalSocket m_socket;
 };
 
-struct Figures
-{
+struct Figures {
     double median = 0;
     double p90 = 0;
     double min = 0;

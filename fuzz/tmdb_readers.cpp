@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!doc.isObject())
         return 0;
     const QJsonObject answer = doc.object();
-    const QJsonArray videos = answer.value(QLatin1StringView("videos")).toObject()
-                                  .value(QLatin1StringView("results")).toArray();
+    const QJsonArray videos = answer.value(QLatin1StringView("videos")).toObject().value(QLatin1StringView("results")).toArray();
     (void)TmdbService::_chooseTrailer(videos);
     (void)TmdbService::_parseDetails(answer, QStringLiteral("movie"), videos, imageBase);
     (void)TmdbService::_parseDetails(answer, QStringLiteral("tv"), videos, imageBase);

@@ -13,7 +13,11 @@ namespace mapread {
 // One field's value as found: its kind and what that kind carries. Building one is the only
 // part that depends on where the value came from; the rules below decide what a field accepts.
 struct Cell {
-    enum class Kind { Null, Integer, Real, Text, Other };
+    enum class Kind { Null,
+                      Integer,
+                      Real,
+                      Text,
+                      Other };
     Kind kind = Kind::Null;
     qint64 integer = 0;
     double real = 0;

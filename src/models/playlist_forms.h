@@ -14,7 +14,8 @@ class PlaylistForms : public QObject {
     QML_SINGLETON
 
 public:
-    explicit PlaylistForms(QObject *parent = nullptr) : QObject(parent) {}
+    explicit PlaylistForms(QObject *parent = nullptr)
+        : QObject(parent) {}
 
     // The profile a link names: an Xtream account (panel link, stream link, three words, short
     // path) or else an M3U link. `link` and `name` are used as given (callers trim them).

@@ -27,11 +27,11 @@ QVariantMap StreamModel::toMap() const
 
 const QStringList &StreamModel::keys()
 {
-    static const QStringList k{QStringLiteral("id"),           QStringLiteral("name"),
-                               QStringLiteral("url"),          QStringLiteral("streamType"),
+    static const QStringList k{QStringLiteral("id"), QStringLiteral("name"),
+                               QStringLiteral("url"), QStringLiteral("streamType"),
                                QStringLiteral("categoryName"), QStringLiteral("iconUrl"),
-                               QStringLiteral("rating"),       QStringLiteral("isSeries"),
-                               QStringLiteral("isFavorite"),   QStringLiteral("lastPosition"),
+                               QStringLiteral("rating"), QStringLiteral("isSeries"),
+                               QStringLiteral("isFavorite"), QStringLiteral("lastPosition"),
                                QStringLiteral("totalDuration")};
     return k;
 }

@@ -41,7 +41,7 @@ public:
     static StreamModel fromMap(const QVariantMap &map);
     // The one conversion behind fromMap, also used by readers that have no map: cellAt(i)
     // gives the value of keys()[i] as a mapread::Cell. Throws RecordError like fromMap.
-    template<typename CellAt>
+    template <typename CellAt>
     static StreamModel fromCells(CellAt &&cellAt);
     Q_INVOKABLE QVariantMap toMap() const;
 
@@ -53,7 +53,7 @@ public:
 
 using StreamList = QList<StreamModel>;
 
-template<typename CellAt>
+template <typename CellAt>
 StreamModel StreamModel::fromCells(CellAt &&cellAt)
 {
     const QStringList &k = keys();

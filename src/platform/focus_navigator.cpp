@@ -125,7 +125,8 @@ QRectF seenRect(const QQuickItem *item, const QQuickItem *from)
 
 } // namespace
 
-FocusNavigator::FocusNavigator(QObject *parent) : QObject(parent) {}
+FocusNavigator::FocusNavigator(QObject *parent)
+    : QObject(parent) {}
 
 FocusNavigator *FocusNavigator::instance()
 {

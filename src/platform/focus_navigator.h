@@ -15,7 +15,8 @@ class FocusNavigationAttached : public QObject {
     Q_PROPERTY(bool group READ group WRITE setGroup NOTIFY groupChanged)
 
 public:
-    explicit FocusNavigationAttached(QObject *parent) : QObject(parent) {}
+    explicit FocusNavigationAttached(QObject *parent)
+        : QObject(parent) {}
     bool group() const { return m_group; }
     void setGroup(bool group);
 

@@ -15,7 +15,8 @@ constexpr int kTransferTimeoutMs = 15'000;
 } // namespace
 
 ImageCacheFactory::ImageCacheFactory(QString directory, qint64 maxBytes)
-    : m_directory(std::move(directory)), m_maxBytes(maxBytes)
+    : m_directory(std::move(directory)),
+      m_maxBytes(maxBytes)
 {
 }
 

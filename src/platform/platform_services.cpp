@@ -54,7 +54,8 @@ QString Platform::withoutScheme(const QString &address)
     return at < 0 ? address : address.mid(at + 3);
 }
 
-QrCodeItem::QrCodeItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+QrCodeItem::QrCodeItem(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
 {
     setAntialiasing(false);
 }

@@ -15,7 +15,8 @@ class Platform : public QObject {
     Q_PROPERTY(QString qrServiceBase READ qrServiceBase CONSTANT)
 
 public:
-    explicit Platform(QObject *parent = nullptr) : QObject(parent) {}
+    explicit Platform(QObject *parent = nullptr)
+        : QObject(parent) {}
 
     QString portalUrl() const;
     QString qrServiceBase() const;

@@ -18,8 +18,7 @@
 
 namespace zavora::player {
 
-struct PendingLoad
-{
+struct PendingLoad {
     QString url;
     int64_t entryId = -1; // known once loadfile answers
     uint64_t epoch = 0;   // the render context's epoch when loadfile was sent
@@ -74,8 +73,7 @@ QVariant nodeToVariant(const mpv_node &node)
 }
 
 // Builds an mpv_node from a QVariant and keeps the storage alive for the duration of one call.
-class NodeBuilder
-{
+class NodeBuilder {
 public:
     explicit NodeBuilder(const QVariant &value) { build(m_root, value); }
     mpv_node *node() { return &m_root; }
@@ -355,27 +353,27 @@ void MpvPlayer::startLoad(const std::shared_ptr<PendingLoad> &load)
     load->epoch = renderEpoch();
     const int attempt = ++load->attempt;
     const auto onReply = [this, load, attempt](int status, const mpv_node *result) {
-                if (attempt != load->attempt) {
-                    // Superseded by sending the load again; its entry is of no interest.
-                    const QVariantMap map = result ? nodeToVariant(*result).toMap() : QVariantMap();
-                    const int64_t entry = map.value(QLatin1String(mpvname::ResultPlaylistEntryId), -1).toLongLong();
-                    if (status >= 0 && entry >= 0)
-                        abandonEntry(entry);
-                    return;
-                }
-                if (status < 0) {
-                    reportError(tr("Cannot open the stream: %1").arg(QString::fromUtf8(mpv_error_string(status))));
-                    finishLoad(load, false);
-                    return;
-                }
-                const QVariantMap map = result ? nodeToVariant(*result).toMap() : QVariantMap();
-                load->entryId = map.value(QLatin1String(mpvname::ResultPlaylistEntryId), -1).toLongLong();
-                if (const auto it = m_earlyOutcomes.find(load->entryId); it != m_earlyOutcomes.end()) {
-                    const bool ok = it->second;
-                    m_earlyOutcomes.erase(it);
-                    finishLoad(load, ok);
-                }
-            };
+        if (attempt != load->attempt) {
+            // Superseded by sending the load again; its entry is of no interest.
+            const QVariantMap map = result ? nodeToVariant(*result).toMap() : QVariantMap();
+            const int64_t entry = map.value(QLatin1String(mpvname::ResultPlaylistEntryId), -1).toLongLong();
+            if (status >= 0 && entry >= 0)
+                abandonEntry(entry);
+            return;
+        }
+        if (status < 0) {
+            reportError(tr("Cannot open the stream: %1").arg(QString::fromUtf8(mpv_error_string(status))));
+            finishLoad(load, false);
+            return;
+        }
+        const QVariantMap map = result ? nodeToVariant(*result).toMap() : QVariantMap();
+        load->entryId = map.value(QLatin1String(mpvname::ResultPlaylistEntryId), -1).toLongLong();
+        if (const auto it = m_earlyOutcomes.find(load->entryId); it != m_earlyOutcomes.end()) {
+            const bool ok = it->second;
+            m_earlyOutcomes.erase(it);
+            finishLoad(load, ok);
+        }
+    };
     // A file that had played goes on where it was when it knows its length (not a live stream).
     if (attempt > 1 && load->done.resolved() && m_duration > 0 && m_position > 0)
         command({mpvname::CmdLoadfile, load->url.toUtf8(), mpvname::ArgReplace, "start=" + seconds(m_position)}, onReply);
@@ -454,7 +452,7 @@ void MpvPlayer::setPaused(bool paused)
 
 void MpvPlayer::setTrack(const QString &type, const QVariant &id)
 {
-    const char *property = type == QLatin1String("video") ? mpvname::Vid
+    const char *property = type == QLatin1String("video")   ? mpvname::Vid
                            : type == QLatin1String("audio") ? mpvname::Aid
                            : type == QLatin1String("sub")   ? mpvname::Sid
                                                             : nullptr;
@@ -739,11 +737,13 @@ void MpvPlayer::reportError(const QString &message)
 {
     m_pendingErrors.append(message);
     // Outside a drain nothing else would flush it.
-    QMetaObject::invokeMethod(this, [this] {
-        if (!m_pendingErrors.isEmpty()) {
-            const QString text = m_pendingErrors.join(QStringLiteral("; "));
-            m_pendingErrors.clear();
-            Q_EMIT error(text);
-        }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (!m_pendingErrors.isEmpty()) {
+                const QString text = m_pendingErrors.join(QStringLiteral("; "));
+                m_pendingErrors.clear();
+                Q_EMIT error(text);
+            }
+        },
+        Qt::QueuedConnection);
 }

@@ -23,13 +23,13 @@ struct mpv_node;
 
 namespace zavora::player {
 struct PendingLoad;
-template<typename T> class OneShot;
+template <typename T>
+class OneShot;
 } // namespace zavora::player
 
 // The application's single libmpv core. Everything runs on the thread that owns the object;
 // getters return values mpv reported through observed properties, never a synchronous query.
-class MpvPlayer : public PlayerEngine
-{
+class MpvPlayer : public PlayerEngine {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The player is created by the application")
@@ -44,11 +44,10 @@ class MpvPlayer : public PlayerEngine
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
 
 public:
-    struct Options
-    {
+    struct Options {
         QString videoOutput = QStringLiteral("libmpv"); // "null": no drawing, no render context needed
-        QString audioOutput;                             // empty: mpv's choice
-        bool untimed = false; // decode as fast as possible (headless tests only)
+        QString audioOutput;                            // empty: mpv's choice
+        bool untimed = false;                           // decode as fast as possible (headless tests only)
 
         // Defaults, with ZAVORA_MPV_VO and ZAVORA_MPV_AO overriding the outputs.
         static Options fromEnvironment();

@@ -11,11 +11,9 @@ namespace zavora::player {
 
 // A value delivered once to at most one awaiting coroutine. The waiter is resumed from the event
 // loop, never from inside the code that resolves it, so an event handler is not re-entered.
-template<typename T>
-class OneShot
-{
-    struct State
-    {
+template <typename T>
+class OneShot {
+    struct State {
         std::optional<T> value;
         std::coroutine_handle<> waiter;
     };
@@ -27,15 +25,15 @@ public:
             return;
         m_state->value = std::move(value);
         if (auto waiter = std::exchange(m_state->waiter, {}))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); },
+                Qt::QueuedConnection);
     }
     bool resolved() const { return m_state->value.has_value(); }
 
     auto operator co_await() const
     {
-        struct Awaiter
-        {
+        struct Awaiter {
             std::shared_ptr<State> state;
             bool await_ready() const noexcept { return state->value.has_value(); }
             void await_suspend(std::coroutine_handle<> h) noexcept { state->waiter = h; }

@@ -9,8 +9,7 @@
 
 // What playback asks of a media engine. MpvPlayer is the real one; tests drive a scripted one,
 // so the playback rules run without the engine's threads, decoders or real time.
-class PlayerEngine : public QObject
-{
+class PlayerEngine : public QObject {
     Q_OBJECT
 
 public:

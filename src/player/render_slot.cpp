@@ -48,7 +48,8 @@ void RenderSlot::post(const std::function<void(const Listener &)> &call)
     }
     // A queued call to a context object is dropped if that object dies first.
     Listener listener = m_listener;
-    QMetaObject::invokeMethod(m_listenerContext, [listener, call] { call(listener); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_listenerContext, [listener, call] { call(listener); }, Qt::QueuedConnection);
 }
 
 void RenderSlot::rendererAdded(QOpenGLContext *gl)

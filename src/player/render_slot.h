@@ -17,13 +17,11 @@ class QQuickWindow;
 // It belongs to the OpenGL context it was made in: items of the same window take turns drawing
 // with it; an item in another window gets it only after the first window has freed it.
 // Render-thread calls take the slot's lock; the GUI thread never does (it would wait on a frame).
-class RenderSlot
-{
+class RenderSlot {
 public:
-    struct Listener
-    {
-        std::function<void()> frameReady;               // mpv has a new frame to draw
-        std::function<void(bool exists)> contextChanged; // created or freed
+    struct Listener {
+        std::function<void()> frameReady;                        // mpv has a new frame to draw
+        std::function<void(bool exists)> contextChanged;         // created or freed
         std::function<void(QQuickWindow *holder)> releaseWanted; // another window is waiting
     };
 

@@ -25,7 +25,7 @@ QString backgroundColor(const QString &background)
 }
 
 QList<std::pair<QByteArray, QVariant>> options(double fontSize, const QString &color,
-                                                const QString &background, double viewHeight)
+                                               const QString &background, double viewHeight)
 {
     const double scale = viewHeight > 0 ? 720.0 / viewHeight : 1.0;
     const auto margin = qlonglong(std::lround(edgeMargin * scale));

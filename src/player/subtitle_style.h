@@ -22,6 +22,6 @@ QString backgroundColor(const QString &background);
 
 // Property name and value pairs, in the order they are set.
 QList<std::pair<QByteArray, QVariant>> options(double fontSize, const QString &color,
-                                                const QString &background, double viewHeight);
+                                               const QString &background, double viewHeight);
 
 } // namespace subtitle_style

@@ -13,8 +13,7 @@
 namespace {
 
 // Runs on the window's render thread with its OpenGL context current.
-class ReleaseJob : public QRunnable
-{
+class ReleaseJob : public QRunnable {
 public:
     explicit ReleaseJob(std::shared_ptr<RenderSlot> slot)
         : m_slot(std::move(slot))
@@ -29,10 +28,10 @@ private:
 } // namespace
 
 VideoController::VideoController(MpvPlayer *player, bool hardwareAcceleration, QObject *parent)
-    : QObject(parent)
-    , m_player(player)
-    , m_hardwareAcceleration(hardwareAcceleration)
-    , m_slot(std::make_shared<RenderSlot>(player ? player->handle() : nullptr))
+    : QObject(parent),
+      m_player(player),
+      m_hardwareAcceleration(hardwareAcceleration),
+      m_slot(std::make_shared<RenderSlot>(player ? player->handle() : nullptr))
 {
     if (player)
         player->setHwdec(hardwareAcceleration ? QStringLiteral("auto") : QStringLiteral("no"));

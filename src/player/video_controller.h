@@ -17,8 +17,7 @@ class QQuickWindow;
 // visible (or was attached) last among the visible ones is active and draws; the others show
 // black. Items of one window share the context, so a switch between them is free; moving to
 // another window frees the context in the old window first.
-class VideoController : public QObject
-{
+class VideoController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The video controller is created by the application")

@@ -14,12 +14,11 @@
 namespace {
 
 // Lives on the render thread; the item is read only in synchronize(), while the GUI thread waits.
-class VideoRenderer : public QQuickFramebufferObject::Renderer
-{
+class VideoRenderer : public QQuickFramebufferObject::Renderer {
 public:
     VideoRenderer(std::shared_ptr<RenderSlot> slot, QQuickWindow *window)
-        : m_gl(QOpenGLContext::currentContext())
-        , m_window(window)
+        : m_gl(QOpenGLContext::currentContext()),
+          m_window(window)
     {
         setSlot(std::move(slot));
     }

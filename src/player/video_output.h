@@ -9,8 +9,7 @@ Q_MOC_INCLUDE("video_controller.h")
 
 // Draws the player's video into the scene, so QML items placed above it show over the video.
 // Only the controller's active output draws; an inactive one shows black.
-class VideoOutput : public QQuickFramebufferObject
-{
+class VideoOutput : public QQuickFramebufferObject {
     Q_OBJECT
     QML_ELEMENT
 
@@ -24,7 +23,9 @@ class VideoOutput : public QQuickFramebufferObject
     Q_PROPERTY(QString subtitleBackground READ subtitleBackground WRITE setSubtitleBackground NOTIFY subtitleStyleChanged)
 
 public:
-    enum FillMode { PreserveAspectFit, PreserveAspectCrop, Stretch };
+    enum FillMode { PreserveAspectFit,
+                    PreserveAspectCrop,
+                    Stretch };
     Q_ENUM(FillMode)
 
     explicit VideoOutput(QQuickItem *parent = nullptr);

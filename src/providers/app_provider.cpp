@@ -18,15 +18,15 @@ AppProvider::AppProvider(DatabaseService *database, bool startInit)
 }
 
 AppProvider::AppProvider(const Services &services, bool startInit)
-    : m_db(services.database)
-    , m_engine(services.engine)
-    , m_videoController(services.videoController)
-    , m_gate(std::make_unique<loading::FlowGate>())
-    , m_servers(std::make_unique<ServerManager>(m_db))
-    , m_identity(std::make_unique<DeviceIdentity>(m_db))
-    , m_remote(std::make_unique<RemotePlaylists>())
-    , m_catalogue(std::make_unique<CatalogueBrowser>(m_db))
-    , m_library(std::make_unique<Library>(m_db))
+    : m_db(services.database),
+      m_engine(services.engine),
+      m_videoController(services.videoController),
+      m_gate(std::make_unique<loading::FlowGate>()),
+      m_servers(std::make_unique<ServerManager>(m_db)),
+      m_identity(std::make_unique<DeviceIdentity>(m_db)),
+      m_remote(std::make_unique<RemotePlaylists>()),
+      m_catalogue(std::make_unique<CatalogueBrowser>(m_db)),
+      m_library(std::make_unique<Library>(m_db))
 {
     m_discovery = std::make_unique<Discovery>(m_db, m_library.get(), services.tmdb);
     m_playback = std::make_unique<PlaybackSession>(m_db, m_engine, m_library->history(),

@@ -96,7 +96,11 @@ class AppProvider : public QObject {
 public:
     // Desktop mapping of the application life cycle: a hidden or minimised window is
     // "paused", quitting is "detached".
-    enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
+    enum class AppLifecycleState { resumed,
+                                   inactive,
+                                   hidden,
+                                   paused,
+                                   detached };
     Q_ENUM(AppLifecycleState)
 
     // What the holder is built from. The engine and the video controller may be absent (tests
@@ -319,4 +323,3 @@ public:
 private:
     // --- end of home screen block
 };
-

@@ -162,9 +162,9 @@ namespace {
 
 // The worker's message for one type of the client's account.
 BackgroundDownload::BackgroundRequest requestFor(const XtreamService &client, const QString &type,
-                                          const xtream::CategoryMap &categories,
-                                          std::chrono::milliseconds timeout,
-                                          std::shared_ptr<std::atomic_bool> cancelled)
+                                                 const xtream::CategoryMap &categories,
+                                                 std::chrono::milliseconds timeout,
+                                                 std::shared_ptr<std::atomic_bool> cancelled)
 {
     BackgroundDownload::BackgroundRequest r;
     r.url = client.baseUrl() + QStringLiteral("&action=") + entriesActionOf(type);
@@ -180,7 +180,7 @@ BackgroundDownload::BackgroundRequest requestFor(const XtreamService &client, co
 }
 
 QCoro::Task<BackgroundDownload::BackgroundAnswer> runOnWorker(QThreadPool *pool,
-                                                        BackgroundDownload::BackgroundRequest message)
+                                                              BackgroundDownload::BackgroundRequest message)
 {
     QFuture<BackgroundDownload::BackgroundAnswer> running = QtConcurrent::run(
         pool, [message = std::move(message)]() { return BackgroundDownload::_fetchAndParseStreams(message); });
@@ -197,12 +197,12 @@ QCoro::Task<BackgroundDownload::BackgroundAnswer> runOnWorker(QThreadPool *pool,
 // Progress
 
 BackgroundDownload::BackgroundDownload(const Parts &parts, QObject *parent)
-    : QObject(parent)
-    , m_db(parts.database)
-    , m_servers(parts.servers)
-    , m_catalogue(parts.catalogue)
-    , m_discovery(parts.discovery)
-    , m_gate(parts.gate)
+    : QObject(parent),
+      m_db(parts.database),
+      m_servers(parts.servers),
+      m_catalogue(parts.catalogue),
+      m_discovery(parts.discovery),
+      m_gate(parts.gate)
 {
     m_worker->setMaxThreadCount(1);
 }
@@ -293,7 +293,7 @@ QCoro::Task<> BackgroundDownload::_loadBackgroundContent()
     const quint64 generation = m_servers->generation();
     const auto stillWanted = [&] {
         return self && m_servers->xtreamService() && m_servers->activeServer()
-            && generation == m_servers->generation();
+               && generation == m_servers->generation();
     };
 
     auto waiting = m_gate->pause(m_timings.backgroundDelay);

@@ -9,11 +9,12 @@
 
 namespace {
 
-
 } // namespace
 
 CatalogueBrowser::CatalogueBrowser(DatabaseService *db, QObject *parent)
-    : QObject(parent), m_db(db), m_selectedCategory(allCategory())
+    : QObject(parent),
+      m_db(db),
+      m_selectedCategory(allCategory())
 {
     rebuildCategories();
 }

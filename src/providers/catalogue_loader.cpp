@@ -28,18 +28,18 @@ QString errorText(const std::exception &e)
 } // namespace
 
 CatalogueLoader::CatalogueLoader(const Parts &parts, QObject *parent)
-    : QObject(parent)
-    , m_db(parts.database)
-    , m_engine(parts.engine)
-    , m_servers(parts.servers)
-    , m_identity(parts.identity)
-    , m_remote(parts.remote)
-    , m_catalogue(parts.catalogue)
-    , m_library(parts.library)
-    , m_discovery(parts.discovery)
-    , m_playback(parts.playback)
-    , m_background(parts.background)
-    , m_gate(parts.gate)
+    : QObject(parent),
+      m_db(parts.database),
+      m_engine(parts.engine),
+      m_servers(parts.servers),
+      m_identity(parts.identity),
+      m_remote(parts.remote),
+      m_catalogue(parts.catalogue),
+      m_library(parts.library),
+      m_discovery(parts.discovery),
+      m_playback(parts.playback),
+      m_background(parts.background),
+      m_gate(parts.gate)
 {
 }
 
@@ -562,9 +562,9 @@ QCoro::Task<> CatalogueLoader::_fetchMissing(QString type)
         if (stored > 0)
             continue;
         auto loading = saveWhenAny(kind == kLive    ? client.fetchLiveStreams()
-                                    : kind == kMovie ? client.fetchMovies()
-                                                     : client.fetchSeries(),
-                                    {kind});
+                                   : kind == kMovie ? client.fetchMovies()
+                                                    : client.fetchSeries(),
+                                   {kind});
         co_await loading;
         if (!self)
             co_return;

@@ -17,8 +17,8 @@ class DeviceIdentity : public QObject {
 
 public:
     explicit DeviceIdentity(DatabaseService *db, QObject *parent = nullptr)
-        : QObject(parent)
-        , m_db(db)
+        : QObject(parent),
+          m_db(db)
     {
     }
 

@@ -62,7 +62,6 @@ QCoro::Task<> collect(QCoro::Task<StreamList> request, std::shared_ptr<TmdbJoin>
     join->settle(slot, rows);
 }
 
-
 QVariant entryOrNull(const std::optional<StreamModel> &entry)
 {
     return entry ? QVariant::fromValue(*entry) : QVariant();
@@ -77,7 +76,7 @@ QVariantList entries(const StreamList &rows)
     return out;
 }
 
-template<typename Fn>
+template <typename Fn>
 auto offThread(Fn fn)
 {
     return QtConcurrent::run(std::move(fn));
@@ -86,7 +85,10 @@ auto offThread(Fn fn)
 } // namespace
 
 Discovery::Discovery(DatabaseService *db, Library *library, const TmdbService *tmdb, QObject *parent)
-    : QObject(parent), m_db(db), m_library(library), m_tmdb(tmdb)
+    : QObject(parent),
+      m_db(db),
+      m_library(library),
+      m_tmdb(tmdb)
 {
 }
 

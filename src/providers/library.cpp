@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
-Library::Library(DatabaseService *db, QObject *parent) : QObject(parent), m_db(db)
+Library::Library(DatabaseService *db, QObject *parent)
+    : QObject(parent),
+      m_db(db)
 {
     // The history is written by playback as well; the derived rows follow any change of it.
     for (StreamListModel *list : {m_history.get(), m_favorites.get()}) {
@@ -17,8 +19,7 @@ Library::Library(DatabaseService *db, QObject *parent) : QObject(parent), m_db(d
             if (isHistory) {
                 ++m_historyRevision;
                 emit historyChanged();
-            }
-            else
+            } else
                 emit favoritesChanged();
         };
         connect(list, &QAbstractItemModel::rowsInserted, this, changed);

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 bool isLive(const StreamModel &entry)
 {
     return entry.streamType == QLatin1String("live");
@@ -22,7 +21,11 @@ constexpr double finishedRatio = 0.95;
 
 PlaybackSession::PlaybackSession(DatabaseService *db, PlayerEngine *engine, StreamListModel *history,
                                  PlaybackTimings timings, QObject *parent)
-    : QObject(parent), m_db(db), m_engine(engine), m_history(history), m_timings(timings)
+    : QObject(parent),
+      m_db(db),
+      m_engine(engine),
+      m_history(history),
+      m_timings(timings)
 {
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {

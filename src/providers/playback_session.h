@@ -23,8 +23,8 @@ class PlayerEngine;
 
 // The waits of playback's delayed steps; tests shorten them.
 struct PlaybackTimings {
-    std::chrono::milliseconds retryAfterEnd{1000};    // a live stream ended: open it again
-    std::chrono::milliseconds retryAfterError{2000};  // the engine failed on a live stream
+    std::chrono::milliseconds retryAfterEnd{1000};   // a live stream ended: open it again
+    std::chrono::milliseconds retryAfterError{2000}; // the engine failed on a live stream
     int maxRetries = 5;
     std::chrono::milliseconds trackChoice{3000};      // automatic tracks, after the open
     std::chrono::milliseconds progressInterval{5000}; // the place is saved this often

@@ -32,9 +32,9 @@ std::optional<qint64> maxConnectionsOf(const QJsonValue &v)
 } // namespace
 
 ServerManager::ServerManager(DatabaseService *db, QObject *parent)
-    : QObject(parent)
-    , m_db(db)
-    , m_servers(std::make_unique<ServerListModel>())
+    : QObject(parent),
+      m_db(db),
+      m_servers(std::make_unique<ServerListModel>())
 {
 }
 

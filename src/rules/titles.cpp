@@ -110,7 +110,7 @@ QString _normalizeTitle(const QString &title)
 }
 
 double _fuzzyScore(const QString &query, const QSet<QString> &queryWords,
-                                const QString &candidate)
+                   const QString &candidate)
 {
     if (candidate.isEmpty())
         return 0;
@@ -245,7 +245,7 @@ StreamList _rankSimilar(const QString &normalizedQuery, const StreamList &candid
 }
 
 std::optional<StreamModel> _pickByTitle(const QString &normalizedTitle,
-                                                     const StreamList &rows)
+                                        const StreamList &rows)
 {
     QStringList titles;
     titles.reserve(rows.size());

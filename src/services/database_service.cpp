@@ -123,9 +123,9 @@ const QString insertStreamIgnore = QStringLiteral(
 // The streams columns in the order of the record's keys; readStreams reads them by position.
 #define STREAM_COLUMNS "id, name, url, streamType, categoryName, iconUrl, rating, isSeries, " \
                        "isFavorite, lastPosition, totalDuration"
-#define JOINED_STREAM_COLUMNS                                                                    \
-    "streams.id, streams.name, streams.url, streams.streamType, streams.categoryName, "          \
-    "streams.iconUrl, streams.rating, streams.isSeries, streams.isFavorite, "                     \
+#define JOINED_STREAM_COLUMNS                                                           \
+    "streams.id, streams.name, streams.url, streams.streamType, streams.categoryName, " \
+    "streams.iconUrl, streams.rating, streams.isSeries, streams.isFavorite, "           \
     "streams.lastPosition, streams.totalDuration"
 
 constexpr qsizetype searchLimit = 500;
@@ -257,7 +257,7 @@ void restrictToOwner(const QString &path)
 
 // GCC 12 destroys non-trivial temporaries of a co_await expression twice, so every awaited
 // future or task in this file is a named local first.
-template<typename T>
+template <typename T>
 QCoro::Task<T> orEmpty(QFuture<T> future)
 {
     try {
@@ -278,7 +278,8 @@ namespace {
 // transaction open between operations.
 class Query {
 public:
-    explicit Query(sqlite::Statement &s) : m_s(s) {}
+    explicit Query(sqlite::Statement &s)
+        : m_s(s) {}
     ~Query() { m_s.reset(); }
     sqlite::Statement *operator->() { return &m_s; }
     sqlite::Statement &operator*() { return m_s; }
@@ -344,7 +345,8 @@ std::optional<std::string> plainNeedle(const QString &query)
 } // namespace
 
 struct DatabaseService::Connection {
-    explicit Connection(const QString &path) : db(path) {}
+    explicit Connection(const QString &path)
+        : db(path) {}
 
     // Prepared once and kept: the screens repeat the same few reads all the time.
     sqlite::Statement &statement(const QString &sql)
@@ -560,7 +562,7 @@ DatabaseService::Connection &DatabaseService::connection()
     return *m_connection;
 }
 
-template<typename Job>
+template <typename Job>
 auto DatabaseService::queue(Job job)
 {
     return QtConcurrent::run(&m_thread, [this, job = std::move(job)]() { return job(connection()); });
@@ -586,7 +588,8 @@ DatabaseService *DatabaseService::shared()
 }
 
 DatabaseService::DatabaseService(QString filePath, QObject *parent)
-    : QObject(parent), m_filePath(std::move(filePath))
+    : QObject(parent),
+      m_filePath(std::move(filePath))
 {
     m_thread.setMaxThreadCount(1);
     m_thread.setExpiryTimeout(-1); // one thread for the connection's whole life
@@ -1027,9 +1030,9 @@ QCoro::Task<> DatabaseService::saveServer(ServerProfile profile)
 {
     auto future = queue([map = profile.toMap()](Connection &c) {
         static const QStringList columns{
-            QStringLiteral("id"),       QStringLiteral("name"),     QStringLiteral("type"),
-            QStringLiteral("host"),     QStringLiteral("username"), QStringLiteral("password"),
-            QStringLiteral("url"),      QStringLiteral("isActive"), QStringLiteral("expirationDate"),
+            QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("type"),
+            QStringLiteral("host"), QStringLiteral("username"), QStringLiteral("password"),
+            QStringLiteral("url"), QStringLiteral("isActive"), QStringLiteral("expirationDate"),
             QStringLiteral("maxConnections")};
         Query q(c.statement(QStringLiteral(
             "INSERT OR REPLACE INTO servers (id, name, type, host, username, password, url, "

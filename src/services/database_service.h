@@ -19,7 +19,9 @@
 // A failed SQLite operation, with the statement that failed.
 class DatabaseError : public QException {
 public:
-    explicit DatabaseError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit DatabaseError(QString message)
+        : m_message(std::move(message)),
+          m_utf8(m_message.toUtf8()) {}
     const char *what() const noexcept override { return m_utf8.constData(); }
     QString message() const { return m_message; }
     void raise() const override { throw *this; }
@@ -119,7 +121,7 @@ private:
     // The open connection; database thread only. Opens, creates or upgrades on first use.
     Connection &connection();
     // Queues job(connection) on the database thread; awaiting the future rethrows its failure.
-    template<typename Job>
+    template <typename Job>
     auto queue(Job job);
 
     QString m_filePath;

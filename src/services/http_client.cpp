@@ -237,7 +237,8 @@ QString HttpResponse::text() const
 // ---- HttpClient -----------------------------------------------------------------------------
 
 HttpClient::HttpClient(QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+    : QObject(parent),
+      m_manager(new QNetworkAccessManager(this))
 {
     // Deadlines are ours (a total time per request), not Qt's inactivity timer.
     m_manager->setTransferTimeout(0);
@@ -344,10 +345,10 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
 
     // The manager's own verbs where they exist: a custom-verb reply ignores the read buffer
     // limit below and buffers whatever the server sends.
-    QNetworkReply *raw = verb == "GET"                         ? m_manager->get(request)
-                         : verb == "POST"                      ? m_manager->post(request, body)
+    QNetworkReply *raw = verb == "GET"                        ? m_manager->get(request)
+                         : verb == "POST"                     ? m_manager->post(request, body)
                          : verb == "DELETE" && body.isEmpty() ? m_manager->deleteResource(request)
-                                                               : m_manager->sendCustomRequest(request, verb, body);
+                                                              : m_manager->sendCustomRequest(request, verb, body);
     // Qt stops reading the socket while this much is waiting to be taken, so what is buffered
     // is what this coroutine has taken plus at most this.
     raw->setReadBufferSize(readBufferSize);
@@ -373,7 +374,8 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
     // caller's (UI) thread. The slices share a state block, so a turn still queued when this
     // frame ends touches nothing of it.
     struct Receiving {
-        explicit Receiving(qint64 limit) : reader(limit) {}
+        explicit Receiving(qint64 limit)
+            : reader(limit) {}
         BodyReader reader;
         std::function<void()> drain;
     };
@@ -384,10 +386,12 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
             return;
         in->reader.take(raw, bodySlice);
         if (!in->reader.tooLarge() && raw->bytesAvailable() > 0) {
-            QMetaObject::invokeMethod(raw, [weak] {
-                if (const std::shared_ptr<Receiving> again = weak.lock())
-                    again->drain();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                raw, [weak] {
+                    if (const std::shared_ptr<Receiving> again = weak.lock())
+                        again->drain();
+                },
+                Qt::QueuedConnection);
         }
     };
     connect(raw, &QNetworkReply::readyRead, raw, [receiving] { receiving->drain(); });
@@ -423,7 +427,7 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeader
     if (!status.isValid()) {
         // No HTTP answer at all; errorString() may name the host but never the path or query.
         response.error = raw->error() == QNetworkReply::NoError ? QStringLiteral("no answer")
-                                                                 : QStringLiteral("network error %1").arg(int(raw->error()));
+                                                                : QStringLiteral("network error %1").arg(int(raw->error()));
         co_return response;
     }
     response.status = status.toInt();

@@ -76,7 +76,8 @@ bool errorMirrorsStatus(int error, int status);
 // nothing beyond the limit and Qt's read buffer is ever held.
 class BodyReader {
 public:
-    explicit BodyReader(qint64 limit) : m_limit(limit) {}
+    explicit BodyReader(qint64 limit)
+        : m_limit(limit) {}
 
     // Reads what has arrived, at most `slice` bytes.
     void take(QNetworkReply *reply, qint64 slice);

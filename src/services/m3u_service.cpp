@@ -21,11 +21,13 @@ namespace {
 
 const QString kDefaultGroup = QStringLiteral("عام / General");
 const QString kTypes[] = {QStringLiteral("live"), QStringLiteral("movie"), QStringLiteral("series")};
-enum Type { Live = 0, Movie = 1, Series = 2 };
+enum Type { Live = 0,
+            Movie = 1,
+            Series = 2 };
 
 // ---- Characters ------------------------------------------------------------------------------
 
-template<typename Ch>
+template <typename Ch>
 inline char32_t unit(Ch c)
 {
     if constexpr (sizeof(Ch) == 1)
@@ -34,9 +36,18 @@ inline char32_t unit(Ch c)
         return char32_t(c);
 }
 
-inline bool isAsciiSpace(char32_t c) { return c == ' ' || (c >= 9 && c <= 13); }
-inline bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
-inline char32_t asciiLower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline bool isAsciiSpace(char32_t c)
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+inline bool isDigit(char32_t c)
+{
+    return c >= '0' && c <= '9';
+}
+inline char32_t asciiLower(char32_t c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
 
 // Decodes the UTF-8 sequence at p (valid input); len receives its byte count.
 inline char32_t decodeUtf8(const char *p, int &len)
@@ -59,7 +70,7 @@ inline char32_t decodeUtf8(const char *p, int &len)
 }
 
 // Trims what QString::trimmed trims (QChar::isSpace, which includes U+00A0, U+2000.. and U+3000).
-template<typename Ch>
+template <typename Ch>
 inline void trim(const Ch *&b, const Ch *&e)
 {
     if constexpr (sizeof(Ch) == 2) {
@@ -98,7 +109,7 @@ inline void trim(const Ch *&b, const Ch *&e)
     }
 }
 
-template<typename Ch>
+template <typename Ch>
 inline const Ch *findChar(const Ch *b, const Ch *e, char c)
 {
     if (b >= e)
@@ -112,7 +123,7 @@ inline const Ch *findChar(const Ch *b, const Ch *e, char c)
     }
 }
 
-template<typename Ch>
+template <typename Ch>
 inline bool startsWith(const Ch *b, const Ch *e, const char *prefix, qsizetype n)
 {
     if (e - b < n)
@@ -125,7 +136,7 @@ inline bool startsWith(const Ch *b, const Ch *e, const char *prefix, qsizetype n
 }
 #define STARTS(b, e, lit) startsWith(b, e, lit, qsizetype(sizeof(lit) - 1))
 
-template<typename Ch>
+template <typename Ch>
 inline QString toQString(const Ch *b, const Ch *e)
 {
     if constexpr (sizeof(Ch) == 1)
@@ -135,7 +146,7 @@ inline QString toQString(const Ch *b, const Ch *e)
 }
 
 // U+FEFF, as UTF-8 bytes or as one UTF-16 unit.
-template<typename Ch>
+template <typename Ch>
 inline const Ch *skipByteOrderMarks(const Ch *b, const Ch *e)
 {
     if constexpr (sizeof(Ch) == 1) {
@@ -150,7 +161,7 @@ inline const Ch *skipByteOrderMarks(const Ch *b, const Ch *e)
 
 // A value as shown. A U+FEFF in front of it (left over from joined files) is dropped on both
 // paths; QString::fromUtf8 would drop one by itself on the byte path only.
-template<typename Ch>
+template <typename Ch>
 inline QString valueText(const Ch *b, const Ch *e)
 {
     return toQString(skipByteOrderMarks(b, e), e);
@@ -163,7 +174,7 @@ struct AttrName {
     qsizetype size;
 };
 
-template<typename Ch>
+template <typename Ch>
 struct Slice {
     const Ch *b = nullptr;
     const Ch *e = nullptr;
@@ -174,7 +185,7 @@ struct Slice {
 // in one pass over the '=' signs; a double-quoted match anywhere wins over a single-quoted one.
 // A name's first match ends at the first closing quote after it; with no closing quote there is
 // no later match either, so that quote style gives nothing.
-template<typename Ch>
+template <typename Ch>
 void findAttributes(const Ch *b, const Ch *e, const AttrName *names, int count, Slice<Ch> *out)
 {
     constexpr int maxNames = 8;
@@ -308,7 +319,7 @@ Type detect(const GroupInfo &group, QStringView name)
 
 // ---- Parser ------------------------------------------------------------------------------------
 
-template<typename Ch>
+template <typename Ch>
 qsizetype estimateEntries(const Ch *b, const Ch *e)
 {
     // Lines that may be addresses; an upper bound close to the entry count, so the list is
@@ -327,7 +338,7 @@ qsizetype estimateEntries(const Ch *b, const Ch *e)
     return count;
 }
 
-template<typename Ch>
+template <typename Ch>
 class Parser {
 public:
     StreamList run(const Ch *data, qsizetype size)
@@ -394,8 +405,7 @@ private:
 
     void extinf(const Ch *b, const Ch *e)
     {
-        static constexpr AttrName names[] = {{"tvg-name", 8}, {"group-title", 11}, {"tvg-logo", 8},
-                                             {"logo", 4},     {"tvg-id", 6},       {"cuid", 4}};
+        static constexpr AttrName names[] = {{"tvg-name", 8}, {"group-title", 11}, {"tvg-logo", 8}, {"logo", 4}, {"tvg-id", 6}, {"cuid", 4}};
         Slice<Ch> a[6];
         findAttributes(b, e, names, 6, a);
 
@@ -492,7 +502,8 @@ M3uService::M3uService(HttpClient *http)
 }
 
 M3uService::M3uService(HttpClient *http, Options options)
-    : m_http(http ? http : HttpClient::shared()), m_options(options)
+    : m_http(http ? http : HttpClient::shared()),
+      m_options(options)
 {
 }
 

@@ -15,7 +15,9 @@ static DatabaseError errorFor(sqlite3 *db, int code, const QString &sql)
                              .arg(sql));
 }
 
-Statement::Statement(sqlite3 *db, const QString &sql, bool persistent) : m_db(db), m_sql(sql)
+Statement::Statement(sqlite3 *db, const QString &sql, bool persistent)
+    : m_db(db),
+      m_sql(sql)
 {
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()),
@@ -34,7 +36,9 @@ Statement::~Statement()
 }
 
 Statement::Statement(Statement &&other) noexcept
-    : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)), m_sql(std::move(other.m_sql))
+    : m_db(other.m_db),
+      m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_sql(std::move(other.m_sql))
 {
 }
 
@@ -273,7 +277,8 @@ QVariant Database::scalar(const QString &sql)
     return statement.step() ? statement.column(0) : QVariant();
 }
 
-Transaction::Transaction(Database &db) : m_db(db)
+Transaction::Transaction(Database &db)
+    : m_db(db)
 {
     m_db.exec(QStringLiteral("BEGIN"));
 }

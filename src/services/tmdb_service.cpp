@@ -292,7 +292,8 @@ QCoro::Task<std::optional<TmdbDetails>> detailsIn(Context ctx, QString language,
 } // namespace
 
 TmdbService::TmdbService(TmdbOptions options, HttpClient *http)
-    : m_options(std::move(options)), m_http(http ? http : HttpClient::shared())
+    : m_options(std::move(options)),
+      m_http(http ? http : HttpClient::shared())
 {
 }
 
@@ -411,9 +412,9 @@ StreamModel TmdbService::_toItem(const QJsonObject &r, const QString &type, cons
     item.id = u"tmdb_"_s + (id.isDouble() ? numberText(id.toDouble()) : id.toString());
     const QJsonValue title = r.value("title"_L1);
     const QJsonValue name = r.value("name"_L1);
-    item.name = title.isString() ? title.toString()
-              : name.isString()  ? name.toString()
-                                 : u"Unknown"_s;
+    item.name = title.isString()  ? title.toString()
+                : name.isString() ? name.toString()
+                                  : u"Unknown"_s;
     item.url = QString();
     item.streamType = type;
     item.categoryName = u"TMDB"_s;
@@ -488,7 +489,7 @@ std::optional<QString> TmdbService::_chooseTrailer(const QJsonArray &videos)
     static const Rule rules[] = {
         [](const QJsonObject &v) {
             return v.value("site"_L1) == "YouTube"_L1 && v.value("type"_L1) == "Trailer"_L1
-                && v.value("official"_L1) == QJsonValue(true);
+                   && v.value("official"_L1) == QJsonValue(true);
         },
         [](const QJsonObject &v) {
             return v.value("site"_L1) == "YouTube"_L1 && v.value("type"_L1) == "Trailer"_L1;
@@ -536,8 +537,8 @@ std::optional<TmdbDetails> TmdbService::_parseDetails(const QJsonObject &answer,
 
     for (const QJsonValue &genre : read.array(answer, "genres"_L1)) {
         const QString name = genre.isObject()
-                               ? read.text(genre.toObject(), "name"_L1).value_or(QString())
-                               : QString();
+                                 ? read.text(genre.toObject(), "name"_L1).value_or(QString())
+                                 : QString();
         if (!name.isEmpty())
             d.genres.append(name);
     }

@@ -49,11 +49,11 @@ struct TmdbDetails {
 public:
     QString overview;
     double voteAverage = 0;
-    QString releaseDate;                 // as TMDB writes it, year first
-    std::optional<int> runtime;          // minutes
+    QString releaseDate;        // as TMDB writes it, year first
+    std::optional<int> runtime; // minutes
     QStringList genres;
-    QList<TmdbCastMember> cast;          // at most 12
-    std::optional<QString> trailerKey;   // YouTube video key
+    QList<TmdbCastMember> cast;        // at most 12
+    std::optional<QString> trailerKey; // YouTube video key
 
     QVariant runtimeValue() const { return runtime ? QVariant(*runtime) : QVariant(); }
     QVariant trailerKeyValue() const { return trailerKey ? QVariant(*trailerKey) : QVariant(); }
@@ -98,12 +98,12 @@ public:
     bool hasKey() const { return !m_options.apiKey.isEmpty(); }
 
     // Dashboard lists; empty on any failure.
-    QCoro::Task<StreamList> fetchTrendingMovies() const;      // items of type "movie"
-    QCoro::Task<StreamList> fetchTrendingSeries() const;      // items of type "series"
-    QCoro::Task<StreamList> fetchNetflixLatest() const;       // provider 8, US
-    QCoro::Task<StreamList> fetchDisneyLatest() const;        // provider 337, US
-    QCoro::Task<StreamList> fetchAmazonPrimeLatest() const;   // provider 9, US
-    QCoro::Task<StreamList> fetchShahidLatest() const;        // provider 1715, SA
+    QCoro::Task<StreamList> fetchTrendingMovies() const;    // items of type "movie"
+    QCoro::Task<StreamList> fetchTrendingSeries() const;    // items of type "series"
+    QCoro::Task<StreamList> fetchNetflixLatest() const;     // provider 8, US
+    QCoro::Task<StreamList> fetchDisneyLatest() const;      // provider 337, US
+    QCoro::Task<StreamList> fetchAmazonPrimeLatest() const; // provider 9, US
+    QCoro::Task<StreamList> fetchShahidLatest() const;      // provider 1715, SA
 
     // TMDB id of the most popular match for a local title; kind is "movie" or "tv". Searches in
     // English, then in Arabic only when English finds nothing.

@@ -100,8 +100,11 @@ bool isUnreservedByte(char c)
 } // namespace
 
 Account::Account(const QString &host, const QString &username, const QString &password)
-    : m_host(host.trimmed()), m_username(username), m_password(password),
-      m_encodedUser(encode(username)), m_encodedPassword(encode(password))
+    : m_host(host.trimmed()),
+      m_username(username),
+      m_password(password),
+      m_encodedUser(encode(username)),
+      m_encodedPassword(encode(password))
 {
     while (m_host.endsWith(u'/'))
         m_host.chop(1);
@@ -219,7 +222,11 @@ namespace od = simdjson::ondemand;
 // parser's string buffer and stay valid until the document is dropped. `escaped` text is still
 // the raw JSON between the quotes (see readSlot).
 struct Slot {
-    enum Kind : unsigned char { Absent, Null, Text, Number, Other };
+    enum Kind : unsigned char { Absent,
+                                Null,
+                                Text,
+                                Number,
+                                Other };
     Kind kind = Absent;
     bool escaped = false;
     std::string_view text;
@@ -458,7 +465,8 @@ simdjson::error_code allocateParser(simdjson::ondemand::parser &parser, size_t l
 // Each string is followed by a terminating zero, as QString::utf16() expects.
 class TextArena {
 public:
-    explicit TextArena(qsizetype expectedUnits) : m_nextBlock(std::clamp<qsizetype>(expectedUnits, 4096, kMaxBlock)) {}
+    explicit TextArena(qsizetype expectedUnits)
+        : m_nextBlock(std::clamp<qsizetype>(expectedUnits, 4096, kMaxBlock)) {}
 
     // Room for `units` UTF-16 code units; write them from begin() and then call take().
     char16_t *begin(qsizetype units)
@@ -635,7 +643,9 @@ char16_t *jsonToUtf16(std::string_view raw, char16_t *out)
     return out;
 }
 
-enum class Walk { Complete, Broken, NotArray };
+enum class Walk { Complete,
+                  Broken,
+                  NotArray };
 
 // Length of the part of an array body that ends with its last complete element (0 when none),
 // used to keep what a cut-off answer did deliver.
@@ -776,7 +786,11 @@ Walk walkArray(QByteArray body, const char *external, size_t externalLength,
 class EntryBuilder {
 public:
     EntryBuilder(EntryKind kind, const CategoryMap &categories, const Account &account, Keys keys)
-        : m_kind(kind), m_keys(keys), m_type(kindName(kind)), m_fallback(fallbackCategory()), m_unknown(QStringLiteral("Unknown"))
+        : m_kind(kind),
+          m_keys(keys),
+          m_type(kindName(kind)),
+          m_fallback(fallbackCategory()),
+          m_unknown(QStringLiteral("Unknown"))
     {
         for (const auto &[id, name] : categories.pairs())
             m_categories.insert_or_assign(id.toStdString(), name);
@@ -907,7 +921,8 @@ private:
     {
         const Slot &idSlot = m_keys == Keys::OwnKind
                                  ? (m_kind == EntryKind::Series ? seriesId : streamId)
-                                 : usableId(streamId) ? streamId : seriesId;
+                             : usableId(streamId) ? streamId
+                                                  : seriesId;
         if (!usableId(idSlot))
             return false;
         // Ids are plain digits nearly always: written once into the arena, reused in the URL.
@@ -919,7 +934,7 @@ private:
             entry.id = m_arena->take(widen(idSlot.text, p));
         } else {
             std::optional<QString> id = idSlot.kind == Slot::Text ? std::optional<QString>(utf8(idSlot.text))
-                                                                   : numberText(idSlot.text);
+                                                                  : numberText(idSlot.text);
             if (!id)
                 return false;
             entry.id = m_arena->copy(*id);
@@ -1023,7 +1038,8 @@ private:
 CategoryMap decodeCategories(QByteArray body)
 {
     CategoryMap out;
-    walkArray(std::move(body), nullptr, 0, 0, [&out](od::value element) {
+    walkArray(
+        std::move(body), nullptr, 0, 0, [&out](od::value element) {
         od::object object;
         const auto typeError = element.get_object().get(object);
         if (typeError == simdjson::INCORRECT_TYPE)
@@ -1054,8 +1070,7 @@ CategoryMap decodeCategories(QByteArray body)
         else if (name.kind == Slot::Number)
             nameText = numberText(name.text).value_or(nameText);
         out.insert(*idText, nameText);
-        return true;
-    }, [](size_t, size_t) {});
+        return true; }, [](size_t, size_t) {});
     return out;
 }
 

@@ -19,7 +19,9 @@
 // bodies).
 namespace xtream {
 
-enum class EntryKind { Live, Movie, Series };
+enum class EntryKind { Live,
+                       Movie,
+                       Series };
 
 // "live", "movie", "series".
 QString kindName(EntryKind kind);
@@ -105,16 +107,17 @@ CategoryMap decodeCategories(QByteArray body);
 QString fallbackCategory();
 
 struct StreamDecode {
-    StreamList entries;      // converted entries in server order
-    qsizetype elements = 0;  // array elements seen, good or bad
-    qsizetype skipped = 0;   // elements that gave no entry
-    bool complete = false;   // the whole array was read (false when the body broke off or was no array)
+    StreamList entries;     // converted entries in server order
+    qsizetype elements = 0; // array elements seen, good or bad
+    qsizetype skipped = 0;  // elements that gave no entry
+    bool complete = false;  // the whole array was read (false when the body broke off or was no array)
 };
 
 // Which keys give an entry its id and picture. Either: "stream_id", else "series_id"; and
 // "stream_icon", else "cover". OwnKind (the full-list download): a movie's id is "stream_id",
 // a series' id "series_id" and its picture "cover" only.
-enum class Keys { Either, OwnKind };
+enum class Keys { Either,
+                  OwnKind };
 
 // Entries answer of one kind into records. An element that cannot be an entry (not an object,
 // no usable id, a name that is an object, array or boolean) is skipped alone; a name that is a

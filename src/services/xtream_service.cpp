@@ -112,8 +112,11 @@ QCoro::Task<QJsonObject> seriesDetailIn(Context ctx, QString seriesId)
 
 XtreamService::XtreamService(QString host, QString username, QString password,
                              XtreamTimeouts timeouts, HttpClient *http)
-    : m_host(std::move(host)), m_username(std::move(username)), m_password(std::move(password)),
-      m_account(m_host, m_username, m_password), m_timeouts(timeouts),
+    : m_host(std::move(host)),
+      m_username(std::move(username)),
+      m_password(std::move(password)),
+      m_account(m_host, m_username, m_password),
+      m_timeouts(timeouts),
       m_http(http ? http : HttpClient::shared())
 {
 }

@@ -15,8 +15,7 @@ QString registerFonts();
 QString appFontFamily();
 
 // The chosen family for QML (AppTheme reads it).
-class AppFonts : public QObject
-{
+class AppFonts : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -119,13 +119,17 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("expected");
         // Code order: upper case sorts before lower case.
-        QTest::newRow("live alphabetical") << "live" << "alphabetical"
+        QTest::newRow("live alphabetical") << "live"
+                                           << "alphabetical"
                                            << QStringList{"Alpha", "Zed", "alpha", "beta"};
-        QTest::newRow("live by category") << "live" << "category"
+        QTest::newRow("live by category") << "live"
+                                          << "category"
                                           << QStringList{"alpha", "beta", "Zed", "Alpha"};
-        QTest::newRow("live default keeps order") << "live" << "default"
+        QTest::newRow("live default keeps order") << "live"
+                                                  << "default"
                                                   << QStringList{"beta", "Alpha", "alpha", "Zed"};
-        QTest::newRow("movies never sorted") << "movie" << "alphabetical"
+        QTest::newRow("movies never sorted") << "movie"
+                                             << "alphabetical"
                                              << QStringList{"Movie B", "Movie A"};
     }
 
@@ -233,9 +237,12 @@ private slots:
         QTest::addColumn<QString>("sequence");
         QTest::addColumn<QString>("category");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("uncached category, then a cached one") << "categories" << "Sports" << QStringList{"Alpha"};
-        QTest::newRow("query, then the field cleared") << "cleared" << "News" << QStringList{"beta", "Zed"};
-        QTest::newRow("uncached category, then a query") << "category, query" << "Kids" << QStringList{"Zed"};
+        QTest::newRow("uncached category, then a cached one") << "categories"
+                                                              << "Sports" << QStringList{"Alpha"};
+        QTest::newRow("query, then the field cleared") << "cleared"
+                                                       << "News" << QStringList{"beta", "Zed"};
+        QTest::newRow("uncached category, then a query") << "category, query"
+                                                         << "Kids" << QStringList{"Zed"};
     }
 
     void lateAnswersNeverReplaceNewerOnes()

@@ -234,8 +234,7 @@ private slots:
         m_xtream->addCategory(EntryKind::Series, "1", "Drama");
         QJsonArray list;
         for (int i = 1; i <= 1000; ++i)
-            list.append(QJsonObject{{"series_id", i}, {"name", QString("Series %1").arg(i)},
-                                    {"cover", ""}, {"rating", "7"}, {"category_id", "1"}});
+            list.append(QJsonObject{{"series_id", i}, {"name", QString("Series %1").arg(i)}, {"cover", ""}, {"rating", "7"}, {"category_id", "1"}});
         if (answer == "bad element")
             list[600] = QStringLiteral("not an object");
         else if (answer == "bad name")
@@ -265,7 +264,7 @@ private slots:
         auto p = provider(1h);
         test::wait(p->_init());
         test::wait(p->download()->_downloadAndSaveType(p->xtreamService()->baseUrl() + "&action=get_series",
-                                           "get_series_categories", "series"));
+                                                       "get_series_categories", "series"));
         QCOMPARE(p->seriesLoadState(), state);
         QCOMPARE(p->bgSeriesSaved(), saved);
         QCOMPARE(p->bgSeriesTotal(), total);
@@ -308,7 +307,7 @@ private slots:
         auto p = provider(1h);
         test::wait(p->_init());
         test::wait(p->download()->_downloadAndSaveType(p->xtreamService()->baseUrl() + "&action=get_vod_streams",
-                                           "get_vod_categories", "movie"));
+                                                       "get_vod_categories", "movie"));
         QCOMPARE(p->bgMovieSaved(), listed);
         QCOMPARE(count("movie"), stored);
     }
@@ -357,7 +356,6 @@ private slots:
         QCOMPARE(count("live"), qint64(1));
         QCOMPARE(setting("movies_complete"), QString());
     }
-
 };
 
 QTEST_MAIN(TestBackgroundDownload)

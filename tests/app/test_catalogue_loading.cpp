@@ -136,11 +136,11 @@ private slots:
 
     void activateServer_data()
     {
-        QTest::addColumn<QString>("kind");     // "xtream", "m3u", "empty m3u"
-        QTest::addColumn<QString>("fault");    // what the panel does wrong
+        QTest::addColumn<QString>("kind");  // "xtream", "m3u", "empty m3u"
+        QTest::addColumn<QString>("fault"); // what the panel does wrong
         QTest::addColumn<QString>("error");
         QTest::addColumn<QList<qint64>>("counts"); // live, movie, series stored afterwards
-        QTest::addColumn<bool>("client");      // the API client stays in use
+        QTest::addColumn<bool>("client");          // the API client stays in use
         QTest::addColumn<QString>("expiry");
         QTest::addColumn<QVariant>("maxConnections"); // on the active profile; stored absent as 1
 
@@ -148,17 +148,23 @@ private slots:
         QTest::newRow("xtream account") << "xtream" << none << none << QList<qint64>{5, 4, 3} << true
                                         << "1893456000" << QVariant(qint64(3));
         QTest::newRow("xtream null expiry and connections")
-            << "xtream" << "nulls" << none << QList<qint64>{5, 4, 3} << true << "" << QVariant(qint64(1));
+            << "xtream"
+            << "nulls" << none << QList<qint64>{5, 4, 3} << true << "" << QVariant(qint64(1));
         QTest::newRow("xtream numeric expiry, bad connections")
-            << "xtream" << "numbers" << none << QList<qint64>{5, 4, 3} << true << "1700000000" << QVariant();
+            << "xtream"
+            << "numbers" << none << QList<qint64>{5, 4, 3} << true << "1700000000" << QVariant();
         // The export lists the 5 channels, the 4 movies and 6 episodes of each of 3 series; the
         // playlist rules read a type from group and title only, and these movies read as channels.
         QTest::newRow("silent account check, export works")
-            << "xtream" << "silent" << none << QList<qint64>{9, 0, 18} << false << "" << QVariant();
+            << "xtream"
+            << "silent" << none << QList<qint64>{9, 0, 18} << false << "" << QVariant();
         QTest::newRow("account check fails, own link works")
-            << "xtream" << "down, link" << none << QList<qint64>{2, 1, 0} << false << "" << QVariant();
+            << "xtream"
+            << "down, link" << none << QList<qint64>{2, 1, 0} << false << "" << QVariant();
         QTest::newRow("wrong password, links give nothing")
-            << "xtream" << "wrong password" << "فشل الاتصال بالسيرفر" << QList<qint64>{0, 0, 0} << true
+            << "xtream"
+            << "wrong password"
+            << "فشل الاتصال بالسيرفر" << QList<qint64>{0, 0, 0} << true
             << "" << QVariant();
         QTest::newRow("m3u link") << "m3u" << none << none << QList<qint64>{2, 1, 0} << false << ""
                                   << QVariant();
@@ -230,19 +236,24 @@ private slots:
 
     void forcedReloadFetchesOnlyWhatIsMissing_data()
     {
-        QTest::addColumn<QString>("removed");   // SQL list of types deleted after activation
+        QTest::addColumn<QString>("removed"); // SQL list of types deleted after activation
         QTest::addColumn<QString>("type");
         QTest::addColumn<QStringList>("actions"); // entry lists requested by the reload
 
-        QTest::newRow("dashboard, all stored") << "" << "dashboard" << QStringList{};
+        QTest::newRow("dashboard, all stored") << ""
+                                               << "dashboard" << QStringList{};
         QTest::newRow("dashboard, series missing")
-            << "'series'" << "dashboard" << QStringList{"get_series"};
+            << "'series'"
+            << "dashboard" << QStringList{"get_series"};
         QTest::newRow("dashboard, all missing")
-            << "'live','movie','series'" << "dashboard"
+            << "'live','movie','series'"
+            << "dashboard"
             << QStringList{"get_live_streams", "get_vod_streams", "get_series"};
         QTest::newRow("movie view, movies and series missing")
-            << "'movie','series'" << "movie" << QStringList{"get_vod_streams"};
-        QTest::newRow("live view, live stored") << "'movie'" << "live" << QStringList{};
+            << "'movie','series'"
+            << "movie" << QStringList{"get_vod_streams"};
+        QTest::newRow("live view, live stored") << "'movie'"
+                                                << "live" << QStringList{};
     }
 
     void forcedReloadFetchesOnlyWhatIsMissing()
@@ -327,12 +338,11 @@ private slots:
         QCOMPARE(p->filteredStreams()->count(), 2); // hidden categories stay under "الكل"
     }
 
-
     // ---- start-up -------------------------------------------------------------------------
 
     void firstStart_data()
     {
-        QTest::addColumn<QString>("profile");  // "", "m3u", "xtream"
+        QTest::addColumn<QString>("profile"); // "", "m3u", "xtream"
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QList<double>>("progress");
         QTest::addColumn<QStringList>("texts");
@@ -348,25 +358,33 @@ private slots:
                                    "جاري تحميل عينة من المسلسلات...", "جاري التجهيز...", ""};
         const QList<double> apiSteps{0.05, 0.1, 0.2, 0.5, 0.65, 0.8, 1};
 
-        QTest::newRow("no playlist") << "" << "" << QList<double>{0.05}
+        QTest::newRow("no playlist") << ""
+                                     << "" << QList<double>{0.05}
                                      << QStringList{"جاري الاتصال بالسيرفر..."}
                                      << QList<qint64>{0, 0, 0} << "";
-        QTest::newRow("m3u link") << "m3u" << "" << QList<double>{0.05, 0.2, 0.9, 1} << m3uTexts
+        QTest::newRow("m3u link") << "m3u"
+                                  << "" << QList<double>{0.05, 0.2, 0.9, 1} << m3uTexts
                                   << QList<qint64>{2, 1, 0} << "";
-        QTest::newRow("m3u link down") << "m3u" << "down" << QList<double>{0.05, 0.2, 0.9, 1} << m3uTexts
+        QTest::newRow("m3u link down") << "m3u"
+                                       << "down" << QList<double>{0.05, 0.2, 0.9, 1} << m3uTexts
                                        << QList<qint64>{0, 0, 0} << "";
-        QTest::newRow("xtream export") << "xtream" << "" << QList<double>{0.05, 0.1, 0.7, 1}
+        QTest::newRow("xtream export") << "xtream"
+                                       << "" << QList<double>{0.05, 0.1, 0.7, 1}
                                        << exportTexts << QList<qint64>{1200, 1300, 900} << "";
         // Live in full, 500 of each of the larger lists.
-        QTest::newRow("xtream api") << "xtream" << "no export" << apiSteps << apiTexts
+        QTest::newRow("xtream api") << "xtream"
+                                    << "no export" << apiSteps << apiTexts
                                     << QList<qint64>{1200, 500, 500} << "";
         QTest::newRow("xtream api, movie list silent")
-            << "xtream" << "no export, silent movies" << apiSteps << apiTexts
+            << "xtream"
+            << "no export, silent movies" << apiSteps << apiTexts
             << QList<qint64>{1200, 0, 500} << "";
         QTest::newRow("xtream export and api down")
-            << "xtream" << "all down" << apiSteps << apiTexts << QList<qint64>{0, 0, 0} << "";
+            << "xtream"
+            << "all down" << apiSteps << apiTexts << QList<qint64>{0, 0, 0} << "";
         QTest::newRow("database refuses the export")
-            << "xtream" << "refusing database" << QList<double>{0.05, 0.1, 0.7} << exportTexts.mid(0, 3)
+            << "xtream"
+            << "refusing database" << QList<double>{0.05, 0.1, 0.7} << exportTexts.mid(0, 3)
             << QList<qint64>{0, 0, 0} << "خطأ في التهيئة: ";
     }
 

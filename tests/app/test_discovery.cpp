@@ -125,8 +125,7 @@ class TestDiscovery : public QObject {
         m_tmdb->route("/trending/tv/day", list(trendingSeriesTitles, 200));
         m_tmdb->route("/discover/movie", [delay](const FakeRequest &req) {
             const QString provider = req.queryValue("with_watch_providers");
-            const QHash<QString, QString> names = {{"8", "Netflix Pick"}, {"337", "Disney Pick"},
-                                                   {"9", "Prime Pick"}, {"1715", "Shahid Pick"}};
+            const QHash<QString, QString> names = {{"8", "Netflix Pick"}, {"337", "Disney Pick"}, {"9", "Prime Pick"}, {"1715", "Shahid Pick"}};
             FakeResponse r = FakeResponse::json(tmdbAnswer({names.value(provider, "Other")}, 300));
             r.delay = delay;
             return r;
@@ -197,13 +196,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expectedId");
 
-        QTest::newRow("exact through the name search") << "The Matrix" << "m_matrix";
-        QTest::newRow("containment through the name search") << "Dune" << "m_dune2";
+        QTest::newRow("exact through the name search") << "The Matrix"
+                                                       << "m_matrix";
+        QTest::newRow("containment through the name search") << "Dune"
+                                                             << "m_dune2";
         QTest::newRow("exact through the type's first titles")
-            << "Spider-Man: No Way Home" << "m_spidey";
-        QTest::newRow("too short to match loosely") << "Up" << "";
-        QTest::newRow("symbols only") << "!!!" << "";
-        QTest::newRow("absent") << "Nonexistent Title" << "";
+            << "Spider-Man: No Way Home"
+            << "m_spidey";
+        QTest::newRow("too short to match loosely") << "Up"
+                                                    << "";
+        QTest::newRow("symbols only") << "!!!"
+                                      << "";
+        QTest::newRow("absent") << "Nonexistent Title"
+                                << "";
     }
 
     void resolve()
@@ -302,8 +307,7 @@ private slots:
                                             entry("p4", "Kids", "live", "Kids", "7.5"),
                                             entry("p5", "Misc", "live", "Other")};
         QTest::newRow("series without trending or top rated")
-            << "series" << StreamList{entry("q1", "Show A", "series"), entry("q2", "Show B", "series"),
-                                      entry("q3", "Show C", "series", "Drama", "8.0")};
+            << "series" << StreamList{entry("q1", "Show A", "series"), entry("q2", "Show B", "series"), entry("q3", "Show C", "series", "Drama", "8.0")};
     }
 
     void smartPicksDoNotRepeat()

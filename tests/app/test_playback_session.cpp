@@ -104,9 +104,15 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("live as HLS") << "live" << "m3u8" << "http://127.0.0.1:9/live/1.m3u8";
-        QTest::newRow("live kept") << "live" << "auto" << "http://127.0.0.1:9/live/1.ts";
-        QTest::newRow("movie never rewritten") << "movie" << "m3u8" << "http://127.0.0.1:9/movie/1.ts";
+        QTest::newRow("live as HLS") << "live"
+                                     << "m3u8"
+                                     << "http://127.0.0.1:9/live/1.m3u8";
+        QTest::newRow("live kept") << "live"
+                                   << "auto"
+                                   << "http://127.0.0.1:9/live/1.ts";
+        QTest::newRow("movie never rewritten") << "movie"
+                                               << "m3u8"
+                                               << "http://127.0.0.1:9/movie/1.ts";
     }
 
     void liveAddressFollowsTheFormatSetting()
@@ -309,7 +315,7 @@ private slots:
         QSignalSpy notice(m_session.get(), &PlaybackSession::resumePositionChanged);
         test::wait(m_session->playStream(entry("b", "movie")));
         test::wait(std::move(first));
-        QTRY_COMPARE(notice.count(), 2); // b's notice, set and cleared
+        QTRY_COMPARE(notice.count(), 2);              // b's notice, set and cleared
         QCOMPARE(m_engine->seeks, QList<double>{30}); // nothing of a's place
     }
 

@@ -67,8 +67,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("refused");
-        QTest::addColumn<QString>("expiry");      // empty when absent
-        QTest::addColumn<qint64>("connections");  // stored; an unknown limit is stored as 1
+        QTest::addColumn<QString>("expiry");     // empty when absent
+        QTest::addColumn<qint64>("connections"); // stored; an unknown limit is stored as 1
 
         QTest::newRow("numbers") << QByteArray(R"({"user_info":{"auth":1,"exp_date":1700000000,"max_connections":2}})")
                                  << false << "1700000000" << qint64(2);

@@ -114,7 +114,8 @@ FakeResponse FakeResponse::redirect(int code, const QString &location)
 
 class FakeServerWorker : public QTcpServer {
 public:
-    explicit FakeServerWorker(FakeServer *owner) : m_owner(owner)
+    explicit FakeServerWorker(FakeServer *owner)
+        : m_owner(owner)
     {
         connect(this, &QTcpServer::newConnection, this, &FakeServerWorker::accept);
     }
@@ -266,7 +267,8 @@ FakeServer::FakeServer()
 
 FakeServer::~FakeServer()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_thread;

@@ -17,10 +17,10 @@ class FakeServerWorker;
 
 // One request as the fake server received it.
 struct FakeRequest {
-    QByteArray method;                           // "GET", "POST", "DELETE", ...
-    QString path;                                // decoded path, e.g. "/player_api.php"
-    QByteArray rawQuery;                         // query exactly as sent (without '?')
-    QUrlQuery query;                             // the same, parsed (query.queryItemValue("username", QUrl::FullyDecoded))
+    QByteArray method;                            // "GET", "POST", "DELETE", ...
+    QString path;                                 // decoded path, e.g. "/player_api.php"
+    QByteArray rawQuery;                          // query exactly as sent (without '?')
+    QUrlQuery query;                              // the same, parsed (query.queryItemValue("username", QUrl::FullyDecoded))
     QList<QPair<QByteArray, QByteArray>> headers; // as sent, in order
     QByteArray body;
 
@@ -36,18 +36,18 @@ struct FakeResponse {
     int code = 200;                               // HTTP status
     QList<QPair<QByteArray, QByteArray>> headers; // extra headers, written as given
     QByteArray body;
-    QByteArray contentType = "text/plain";        // empty: no Content-Type header
-    QByteArray charset;                           // appended to Content-Type as "; charset=<charset>"
-    bool gzip = false;                            // send the body gzip-compressed with Content-Encoding: gzip
-    std::chrono::milliseconds delay{0};           // wait this long before answering
-    bool silent = false;                          // accept the request and never answer
-    std::chrono::milliseconds trickle{0};         // send the body in small pieces, one per interval
-    qsizetype trickleBytes = 1;                   // size of one trickled piece
-    qint64 closeAfter = -1;                       // announce the whole body, send this many bytes, then close
-    QByteArray raw;                               // when set: written verbatim (malformed HTTP), then close
+    QByteArray contentType = "text/plain"; // empty: no Content-Type header
+    QByteArray charset;                    // appended to Content-Type as "; charset=<charset>"
+    bool gzip = false;                     // send the body gzip-compressed with Content-Encoding: gzip
+    std::chrono::milliseconds delay{0};    // wait this long before answering
+    bool silent = false;                   // accept the request and never answer
+    std::chrono::milliseconds trickle{0};  // send the body in small pieces, one per interval
+    qsizetype trickleBytes = 1;            // size of one trickled piece
+    qint64 closeAfter = -1;                // announce the whole body, send this many bytes, then close
+    QByteArray raw;                        // when set: written verbatim (malformed HTTP), then close
 
     static FakeResponse ok(QByteArray body, QByteArray contentType = "text/plain", QByteArray charset = {});
-    static FakeResponse json(QByteArray body);    // application/json; charset=utf-8
+    static FakeResponse json(QByteArray body); // application/json; charset=utf-8
     static FakeResponse status(int code, QByteArray body = {});
     static FakeResponse redirect(int code, const QString &location); // 301/302/307/308 with "location"
 };

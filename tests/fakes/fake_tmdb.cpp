@@ -37,7 +37,8 @@ QString selectorOf(const FakeRequest &request)
 
 } // namespace
 
-FakeTmdb::FakeTmdb() : m_state(std::make_shared<State>())
+FakeTmdb::FakeTmdb()
+    : m_state(std::make_shared<State>())
 {
     m_server.setFallback([state = m_state](const FakeRequest &request) {
         if (request.queryValue("api_key") != kApiKey)
@@ -148,9 +149,7 @@ FakeResponse FakeTmdb::page(const QJsonArray &results)
 
 QJsonObject FakeTmdb::video(const QString &key, const QString &type, bool official, const QString &site)
 {
-    return QJsonObject{{"iso_639_1", "en"}, {"name", type + " " + key}, {"key", key},
-                       {"site", site},      {"size", 1080},               {"type", type},
-                       {"official", official}};
+    return QJsonObject{{"iso_639_1", "en"}, {"name", type + " " + key}, {"key", key}, {"site", site}, {"size", 1080}, {"type", type}, {"official", official}};
 }
 
 QJsonObject FakeTmdb::details(const QString &kind, qint64 id, const QJsonArray &videos, int castSize)

@@ -196,7 +196,8 @@ struct FakeXtream::State {
 };
 
 FakeXtream::FakeXtream(FakeServer &server, QString username, QString password)
-    : m_server(server), m_state(std::make_shared<State>())
+    : m_server(server),
+      m_state(std::make_shared<State>())
 {
     m_state->host = server.base();
     m_state->port = server.port();
@@ -396,10 +397,7 @@ QJsonObject FakeXtream::makeSeriesInfo(const QString &name, int seasons, int epi
         }
         episodeMap.insert(QString::number(s), list);
     }
-    const QJsonObject info{{"name", name},       {"cover", ""},          {"plot", "A plot."},
-                           {"cast", ""},         {"director", ""},       {"genre", "Drama"},
-                           {"releaseDate", "2020-01-01"}, {"rating", "8"}, {"backdrop_path", QJsonArray{}},
-                           {"youtube_trailer", ""}, {"episode_run_time", "45"}, {"category_id", "1"}};
+    const QJsonObject info{{"name", name}, {"cover", ""}, {"plot", "A plot."}, {"cast", ""}, {"director", ""}, {"genre", "Drama"}, {"releaseDate", "2020-01-01"}, {"rating", "8"}, {"backdrop_path", QJsonArray{}}, {"youtube_trailer", ""}, {"episode_run_time", "45"}, {"category_id", "1"}};
     return QJsonObject{{"seasons", seasonList}, {"info", info}, {"episodes", episodeMap}};
 }
 

@@ -83,7 +83,8 @@ public:
     // How fillSample numbers its entries. Apart: live from 1001, movies from 2001, series from
     // 3001, episodes season * 1000 + episode. Overlapping, as real panels do: live and movies
     // share one count from 1, series count from 1 and episodes from 1 on their own.
-    enum class Numbering { Apart, Overlapping };
+    enum class Numbering { Apart,
+                           Overlapping };
     // Categories "1".."3" per kind and the given numbers of entries, spread over them; every
     // series gets a detail object of 2 seasons of 3 episodes.
     void fillSample(int live, int movies, int series, Numbering numbering = Numbering::Apart);

@@ -55,7 +55,10 @@ QString makeClip(const QString &dir, const QString &name, double seconds, const 
                      QStringLiteral("-y")};
     args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
          << QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                .arg(options.width).arg(options.height).arg(options.fps).arg(duration);
+                .arg(options.width)
+                .arg(options.height)
+                .arg(options.fps)
+                .arg(duration);
     for (int i = 0; i < options.audioLanguages.size(); ++i)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=%1:duration=%2").arg(440 * (i + 1)).arg(duration);

@@ -6,8 +6,7 @@
 // Makes small media files with ffmpeg at test time.
 namespace MediaFactory {
 
-struct ClipOptions
-{
+struct ClipOptions {
     int width = 320;
     int height = 240;
     int fps = 25;

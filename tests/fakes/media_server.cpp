@@ -47,8 +47,7 @@ QByteArray reason(int status)
 
 } // namespace
 
-class MediaServerWorker : public QTcpServer
-{
+class MediaServerWorker : public QTcpServer {
 public:
     explicit MediaServerWorker(MediaServer *owner)
         : m_owner(owner)
@@ -202,7 +201,8 @@ MediaServer::MediaServer(const QString &rootDir)
 
 MediaServer::~MediaServer()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_thread;

@@ -14,8 +14,7 @@ class MediaServerWorker;
 // Serves the files of one folder over HTTP on 127.0.0.1 (port chosen by the OS), from its own
 // thread so a test that blocks its main thread still gets answers. Supports GET and HEAD,
 // byte ranges (206 / 416), keep-alive, and faults on demand.
-class MediaServer
-{
+class MediaServer {
 public:
     explicit MediaServer(const QString &rootDir);
     ~MediaServer();
@@ -33,8 +32,7 @@ public:
     // Paths requested so far, in order.
     QStringList requestedPaths() const;
 
-    struct Rules
-    {
+    struct Rules {
         QHash<QString, int> statuses;
         bool refusing = false;
         bool ranges = true;

@@ -143,9 +143,12 @@ public:
         QByteArray list = "#EXTM3U\n";
         for (int i = 1; i <= 3; ++i)
             list += QStringLiteral("#EXTINF:-1 group-title=\"Walk\",Walk Channel %1\n%2/walk/%1.ts\n")
-                        .arg(i).arg(base).toUtf8();
+                        .arg(i)
+                        .arg(base)
+                        .toUtf8();
         list += QStringLiteral("#EXTINF:-1 group-title=\"Walk Films\",Walk Film (2020)\n%1/movie/walk.mp4\n")
-                    .arg(base).toUtf8();
+                    .arg(base)
+                    .toUtf8();
         m_server->route(QStringLiteral("/walk.m3u"), FakeResponse::ok(list, "audio/x-mpegurl", "utf-8"));
         return base + QStringLiteral("/walk.m3u");
     }
@@ -193,8 +196,8 @@ private:
     static QList<StreamListModel *> tmdbRows()
     {
         AppProvider *p = AppProvider::instance();
-        return {p->discovery()->trendingMovies(), p->discovery()->trendingSeries(),    p->discovery()->netflixLatest(),
-                p->discovery()->disneyLatest(),   p->discovery()->amazonPrimeLatest(), p->discovery()->shahidLatest()};
+        return {p->discovery()->trendingMovies(), p->discovery()->trendingSeries(), p->discovery()->netflixLatest(),
+                p->discovery()->disneyLatest(), p->discovery()->amazonPrimeLatest(), p->discovery()->shahidLatest()};
     }
 };
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 // Runs the event loop until the task completes or the time is up (then the result is empty).
-template<typename T>
+template <typename T>
 std::optional<T> awaitTask(QCoro::Task<T> task, int timeoutMs = 20000)
 {
     QObject context;

@@ -10,8 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestMediaServer : public QObject
-{
+class TestMediaServer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

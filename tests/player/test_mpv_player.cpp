@@ -55,8 +55,7 @@ quint16 closedPort()
 
 } // namespace
 
-class TestMpvPlayer : public QObject
-{
+class TestMpvPlayer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -146,10 +145,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
 
         QTest::newRow("video") << "video" << QString() << QString();
-        QTest::newRow("arabic audio") << "audio" << "ara" << "Arabic";
-        QTest::newRow("english audio") << "audio" << "eng" << "English";
-        QTest::newRow("arabic subtitles") << "sub" << "ara" << "Arabic";
-        QTest::newRow("english subtitles") << "sub" << "eng" << "English";
+        QTest::newRow("arabic audio") << "audio"
+                                      << "ara"
+                                      << "Arabic";
+        QTest::newRow("english audio") << "audio"
+                                       << "eng"
+                                       << "English";
+        QTest::newRow("arabic subtitles") << "sub"
+                                          << "ara"
+                                          << "Arabic";
+        QTest::newRow("english subtitles") << "sub"
+                                           << "eng"
+                                           << "English";
     }
 
     void trackList()
@@ -179,11 +186,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("id");
 
-        QTest::newRow("second audio") << "audio" << "2";
-        QTest::newRow("first audio") << "audio" << "1";
-        QTest::newRow("second subtitles") << "sub" << "2";
-        QTest::newRow("subtitles off") << "sub" << "no";
-        QTest::newRow("video off") << "video" << "no";
+        QTest::newRow("second audio") << "audio"
+                                      << "2";
+        QTest::newRow("first audio") << "audio"
+                                     << "1";
+        QTest::newRow("second subtitles") << "sub"
+                                          << "2";
+        QTest::newRow("subtitles off") << "sub"
+                                       << "no";
+        QTest::newRow("video off") << "video"
+                                   << "no";
     }
 
     void setTrack()

@@ -153,14 +153,18 @@ private slots:
         QTest::addColumn<QString>("textColor");
         QTest::addColumn<QString>("backColor");
         QTest::addColumn<int>("margin");
-        QTest::newRow("720 high: sizes as given") << 32.0 << "white" << "semi" << 720.0 << 32.0 << "#FFFFFF"
-                                                 << "#8A000000" << 16;
-        QTest::newRow("1080 high: scaled down") << 48.0 << "yellow" << "black" << 1080.0 << 32.0 << "#FFEB3B"
-                                               << "#FF000000" << 11;
-        QTest::newRow("360 high: scaled up") << 14.0 << "green" << "none" << 360.0 << 28.0 << "#4CAF50"
-                                            << "#00000000" << 32;
-        QTest::newRow("unknown names fall back") << 20.0 << "pink" << "blue" << 720.0 << 20.0 << "#FFFFFF"
-                                                << "#00000000" << 16;
+        QTest::newRow("720 high: sizes as given") << 32.0 << "white"
+                                                  << "semi" << 720.0 << 32.0 << "#FFFFFF"
+                                                  << "#8A000000" << 16;
+        QTest::newRow("1080 high: scaled down") << 48.0 << "yellow"
+                                                << "black" << 1080.0 << 32.0 << "#FFEB3B"
+                                                << "#FF000000" << 11;
+        QTest::newRow("360 high: scaled up") << 14.0 << "green"
+                                             << "none" << 360.0 << 28.0 << "#4CAF50"
+                                             << "#00000000" << 32;
+        QTest::newRow("unknown names fall back") << 20.0 << "pink"
+                                                 << "blue" << 720.0 << 20.0 << "#FFFFFF"
+                                                 << "#00000000" << 16;
     }
 
     void subtitleOptions()
@@ -191,11 +195,26 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("requested");
-        QTest::newRow("MPEG-TS channel as HLS") << "live.ts" << "live" << "m3u8" << "/live.m3u8";
-        QTest::newRow("HLS channel as MPEG-TS") << "live.m3u8" << "live" << "ts" << "/live.ts";
-        QTest::newRow("MPEG-TS kept") << "live.ts" << "live" << "ts" << "/live.ts";
-        QTest::newRow("auto keeps HLS") << "live.m3u8" << "live" << "auto" << "/live.m3u8";
-        QTest::newRow("movie never rewritten") << "short.ts" << "movie" << "m3u8" << "/short.ts";
+        QTest::newRow("MPEG-TS channel as HLS") << "live.ts"
+                                                << "live"
+                                                << "m3u8"
+                                                << "/live.m3u8";
+        QTest::newRow("HLS channel as MPEG-TS") << "live.m3u8"
+                                                << "live"
+                                                << "ts"
+                                                << "/live.ts";
+        QTest::newRow("MPEG-TS kept") << "live.ts"
+                                      << "live"
+                                      << "ts"
+                                      << "/live.ts";
+        QTest::newRow("auto keeps HLS") << "live.m3u8"
+                                        << "live"
+                                        << "auto"
+                                        << "/live.m3u8";
+        QTest::newRow("movie never rewritten") << "short.ts"
+                                               << "movie"
+                                               << "m3u8"
+                                               << "/short.ts";
     }
 
     void rewrittenUrlReachesServer()
@@ -291,8 +310,10 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("subtitle");
-        QTest::newRow("Arabic interface") << "ar" << "ara";
-        QTest::newRow("English interface") << "en" << "eng";
+        QTest::newRow("Arabic interface") << "ar"
+                                          << "ara";
+        QTest::newRow("English interface") << "en"
+                                           << "eng";
     }
 
     void autoTracks()

@@ -62,10 +62,9 @@ Rectangle {
 }
 )";
 
-struct RegionLook
-{
-    double lit = 0;   // share of pixels that are not near black
-    int colours = 0;  // distinct colours, coarsely binned
+struct RegionLook {
+    double lit = 0;  // share of pixels that are not near black
+    int colours = 0; // distinct colours, coarsely binned
     QImage pixels;
 };
 
@@ -112,8 +111,7 @@ void saveScreenshot(const QImage &image, const QString &name)
 
 } // namespace
 
-class TestVideoOutput : public QObject
-{
+class TestVideoOutput : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

@@ -23,8 +23,7 @@
 
 // What the QML tests need from C++: the media addresses, entries as the holder's records, and
 // where to save screenshots.
-class TestMedia : public QObject
-{
+class TestMedia : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready CONSTANT)
     Q_PROPERTY(QString shotDir READ shotDir CONSTANT)
@@ -87,8 +86,7 @@ private:
     bool m_made = false;
 };
 
-class Setup : public QObject
-{
+class Setup : public QObject {
     Q_OBJECT
 public slots:
     void applicationAvailable()

@@ -13,8 +13,7 @@
 #include <QtQuickTest>
 
 // Lets the QML tests read the environment (where to save screenshots).
-class TestEnv : public QObject
-{
+class TestEnv : public QObject {
     Q_OBJECT
 public:
     Q_INVOKABLE QString value(const QString &name) const
@@ -26,8 +25,7 @@ public:
 };
 
 // Qt Quick Test cannot mark a key event as auto-repeat; long presses need it.
-class KeySender : public QObject
-{
+class KeySender : public QObject {
     Q_OBJECT
 public:
     // Sends one key event of `type` ("press" or "release") to the item's window.
@@ -57,8 +55,7 @@ public:
 };
 
 // Real list models for the stand-in state holder, so screens see the same rows and roles.
-class TestModels : public QObject
-{
+class TestModels : public QObject {
     Q_OBJECT
 public:
     Q_INVOKABLE ServerListModel *serverList()
@@ -101,8 +98,7 @@ public:
     }
 };
 
-class Setup : public QObject
-{
+class Setup : public QObject {
     Q_OBJECT
 public slots:
     // Same appearance as the application: bundled fonts, Material style.

@@ -75,8 +75,14 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("linkUser");
         QTest::addColumn<QString>("linkPassword");
-        QTest::newRow("plain account") << "user" << "pass" << "user" << "pass";
-        QTest::newRow("password with & and #") << "user" << "p&ss#1" << "user" << "p%26ss%231";
+        QTest::newRow("plain account") << "user"
+                                       << "pass"
+                                       << "user"
+                                       << "pass";
+        QTest::newRow("password with & and #") << "user"
+                                               << "p&ss#1"
+                                               << "user"
+                                               << "p%26ss%231";
     }
 
     void emptyDatabaseToHome()

@@ -110,7 +110,8 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] {
                      seen = scalar(file, "SELECT COUNT(*) FROM streams");
                      return seen >= 112000 || app.state() == QProcess::NotRunning;
-                 }, 120000),
+                 },
+                                 120000),
                  "the first load never got that far");
         QVERIFY2(seen < entries, "the save ended before the kill; the playlist is too small");
         killHard(app);

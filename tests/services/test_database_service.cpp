@@ -188,10 +188,10 @@ private slots:
                                                 "isActive INTEGER", "expirationDate TEXT",
                                                 "maxConnections INTEGER"};
         QTest::newRow("streams") << "streams"
-                                 << QStringList{"id TEXT",        "name TEXT",
-                                                "url TEXT",       "streamType TEXT",
+                                 << QStringList{"id TEXT", "name TEXT",
+                                                "url TEXT", "streamType TEXT",
                                                 "categoryName TEXT", "iconUrl TEXT",
-                                                "rating TEXT",    "isSeries INTEGER",
+                                                "rating TEXT", "isSeries INTEGER",
                                                 "isFavorite INTEGER 0", "lastPosition INTEGER 0",
                                                 "totalDuration INTEGER 0"};
         QTest::newRow("history") << "history"
@@ -215,8 +215,7 @@ private slots:
             got << text;
         }
         QCOMPARE(got, columns);
-        QCOMPARE(raw().value("SELECT name FROM pragma_table_info('" + table + "') WHERE pk = 1")
-                     .toString(),
+        QCOMPARE(raw().value("SELECT name FROM pragma_table_info('" + table + "') WHERE pk = 1").toString(),
                  columns.first().section(' ', 0, 0));
     }
 
@@ -240,7 +239,7 @@ private slots:
         RawDb r = raw();
         const QStringList indexes = r.column(
             "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY rowid");
-        const QStringList six{"idx_streams_type",    "idx_streams_category",
+        const QStringList six{"idx_streams_type", "idx_streams_category",
                               "idx_streams_type_cat", "idx_history_watched",
                               "idx_history_streamid", "idx_favorites_streamid"};
         QCOMPARE(indexes.mid(0, 6), six);
@@ -371,7 +370,8 @@ private slots:
         QVERIFY(r.value("SELECT value FROM settings WHERE key = 'deferred_stream_indexes'").isNull());
         QCOMPARE(r.value("PRAGMA integrity_check").toString(), "ok");
         QCOMPARE(int(wait(db().countStreamsByType("movie"))), int(r.value(
-            "SELECT COUNT(*) FROM streams WHERE streamType = 'movie'").toLongLong()));
+                                                                       "SELECT COUNT(*) FROM streams WHERE streamType = 'movie'")
+                                                                      .toLongLong()));
         QStringList kids = idsOf(wait(db().getStreamsByTypeAndCategory("series", "Kids", 200)));
         kids.sort();
         QStringList expected = r.column(
@@ -730,8 +730,7 @@ private slots:
         };
         QTest::newRow("plain") << row({}) << QVariant("x1");
         QTest::newRow("NULL texts read empty")
-            << row({{"name", QVariant()}, {"url", QVariant()}, {"streamType", QVariant()},
-                    {"categoryName", QVariant()}, {"iconUrl", QVariant()}, {"rating", QVariant()}})
+            << row({{"name", QVariant()}, {"url", QVariant()}, {"streamType", QVariant()}, {"categoryName", QVariant()}, {"iconUrl", QVariant()}, {"rating", QVariant()}})
             << QVariant("x1");
         QTest::newRow("empty texts") << row({{"name", ""}, {"rating", ""}}) << QVariant("x1");
         QTest::newRow("Arabic text") << row({{"name", "قناة الأخبار"}, {"categoryName", "عام"}})

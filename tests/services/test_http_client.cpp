@@ -176,7 +176,8 @@ void TestHttpClient::gzip()
     QByteArray text;
     for (int i = 0; i < lines; ++i)
         text += "#EXTINF:-1 tvg-id=\"\" tvg-name=\"News Channel HD\" tvg-logo=\"\" group-title=\"News\",News Channel HD\n"
-                "http://panel.example:8080/live/username/password/" + QByteArray::number(i) + ".ts\n";
+                "http://panel.example:8080/live/username/password/"
+                + QByteArray::number(i) + ".ts\n";
     if (lines > 100000)
         QVERIFY(text.size() > 40 * gzipBytes(text).size() && text.size() > 10 * 1024 * 1024);
     FakeServer server;
@@ -212,7 +213,9 @@ void TestHttpClient::charsets_data()
     QTest::newRow("undeclared, every leading mark dropped")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF") + arabic.toUtf8() << QByteArray() << arabic;
     QTest::newRow("undeclared, leading marks before a Latin-1 body")
-        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "caf\xE9") << QByteArray() << QStringLiteral("café");
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                      "caf\xE9")
+        << QByteArray() << QStringLiteral("café");
     QTest::newRow("declared utf-8, every leading mark dropped")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + arabic.toUtf8() << QByteArray("utf-8") << arabic;
     QTest::newRow("declared windows-1256") << arabic1256 << QByteArray("windows-1256") << arabic;
@@ -220,7 +223,7 @@ void TestHttpClient::charsets_data()
     QTest::newRow("declared ISO-8859-1 wins over valid UTF-8")
         << QByteArray("\xC3\xA9") << QByteArray("iso-8859-1") << QStringLiteral("Ã©");
     QTest::newRow("declared utf-8 with BOM") << QByteArray("\xEF\xBB\xBF") + arabic.toUtf8() << QByteArray("UTF-8")
-                                            << arabic;
+                                             << arabic;
     QTest::newRow("unknown charset falls back") << arabic.toUtf8() << QByteArray("x-made-up") << arabic;
 }
 
@@ -368,7 +371,6 @@ void TestHttpClient::bodyLimit()
         QCOMPARE(r.body.size(), 1024 * 1024);
     }
 }
-
 
 // While the caller's thread is busy, Qt must not go on buffering the body by itself: what the
 // server can push is bounded by the limit and a few megabytes of buffers, never by how long the

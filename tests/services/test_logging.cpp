@@ -64,8 +64,10 @@ private slots:
                                   << "https://h.example/cb#***";
         QTest::newRow("nothing secret") << "https://image.example/t/p/w500/poster.jpg?size=2"
                                         << "https://image.example/t/p/w500/poster.jpg?size=2";
-        QTest::newRow("live path without account") << "http://h.example/live/1.ts" << "http://h.example/live/1.ts";
-        QTest::newRow("not a url") << "::" << "<invalid url>";
+        QTest::newRow("live path without account") << "http://h.example/live/1.ts"
+                                                   << "http://h.example/live/1.ts";
+        QTest::newRow("not a url") << "::"
+                                   << "<invalid url>";
     }
 
     void redactsCredentialsInUrls()
@@ -85,7 +87,8 @@ private slots:
                                   << "from http://***@x.example/ to https://y.example/?token=***";
         QTest::newRow("quoted") << "option refused: \"http://x.example/?password=z\""
                                 << "option refused: \"http://x.example/?password=***\"";
-        QTest::newRow("plain text") << "no url here" << "no url here";
+        QTest::newRow("plain text") << "no url here"
+                                    << "no url here";
     }
 
     void redactsUrlsInsideText()

@@ -21,7 +21,13 @@ TmdbTimeouts quickTimeouts()
 
 using ListCall = QCoro::Task<StreamList> (TmdbService::*)() const;
 
-enum class Fault { ServerError, Unauthorized, Html, ListBody, ResultsMap, Silence, Slow };
+enum class Fault { ServerError,
+                   Unauthorized,
+                   Html,
+                   ListBody,
+                   ResultsMap,
+                   Silence,
+                   Slow };
 
 FakeResponse faulty(Fault fault)
 {
@@ -99,12 +105,36 @@ class TestTmdbService : public QObject {
         QTest::addColumn<QString>("region");
         QTest::addColumn<QString>("minVotes");
         QTest::addColumn<QString>("type");
-        QTest::newRow("trending movies") << &TmdbService::fetchTrendingMovies << "/3/trending/movie/day" << "" << "" << "" << "movie";
-        QTest::newRow("trending series") << &TmdbService::fetchTrendingSeries << "/3/trending/tv/day" << "" << "" << "" << "series";
-        QTest::newRow("netflix") << &TmdbService::fetchNetflixLatest << "/3/discover/movie" << "8" << "US" << "100" << "movie";
-        QTest::newRow("disney") << &TmdbService::fetchDisneyLatest << "/3/discover/movie" << "337" << "US" << "100" << "movie";
-        QTest::newRow("amazon prime") << &TmdbService::fetchAmazonPrimeLatest << "/3/discover/movie" << "9" << "US" << "100" << "movie";
-        QTest::newRow("shahid") << &TmdbService::fetchShahidLatest << "/3/discover/movie" << "1715" << "SA" << "20" << "movie";
+        QTest::newRow("trending movies") << &TmdbService::fetchTrendingMovies << "/3/trending/movie/day"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "movie";
+        QTest::newRow("trending series") << &TmdbService::fetchTrendingSeries << "/3/trending/tv/day"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "series";
+        QTest::newRow("netflix") << &TmdbService::fetchNetflixLatest << "/3/discover/movie"
+                                 << "8"
+                                 << "US"
+                                 << "100"
+                                 << "movie";
+        QTest::newRow("disney") << &TmdbService::fetchDisneyLatest << "/3/discover/movie"
+                                << "337"
+                                << "US"
+                                << "100"
+                                << "movie";
+        QTest::newRow("amazon prime") << &TmdbService::fetchAmazonPrimeLatest << "/3/discover/movie"
+                                      << "9"
+                                      << "US"
+                                      << "100"
+                                      << "movie";
+        QTest::newRow("shahid") << &TmdbService::fetchShahidLatest << "/3/discover/movie"
+                                << "1715"
+                                << "SA"
+                                << "20"
+                                << "movie";
     }
 
     void answerList(const QString &path, const QString &provider, const FakeResponse &response)

@@ -47,16 +47,26 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("year and tag in brackets") << "The Matrix (1999) [HD]" << "the matrix";
-        QTest::newRow("already plain") << "the matrix" << "the matrix";
-        QTest::newRow("punctuation and quality") << "Spider-Man: No Way Home 4K" << "spider man no way home";
-        QTest::newRow("symbols only") << "!!! ??? ***" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("release tags") << "Dune WEBRip x265 HEVC BluRay cam" << "dune";
-        QTest::newRow("tag inside a word stays") << "Webster Hdtv" << "webster hdtv";
-        QTest::newRow("year 20xx as a word") << "Blade Runner 2049" << "blade runner";
-        QTest::newRow("year glued to ASCII stays") << "Movie2019" << "movie2019";
-        QTest::newRow("years outside 1900-2099 stay") << "Space 1899 and 2100" << "space 1899 and 2100";
+        QTest::newRow("year and tag in brackets") << "The Matrix (1999) [HD]"
+                                                  << "the matrix";
+        QTest::newRow("already plain") << "the matrix"
+                                       << "the matrix";
+        QTest::newRow("punctuation and quality") << "Spider-Man: No Way Home 4K"
+                                                 << "spider man no way home";
+        QTest::newRow("symbols only") << "!!! ??? ***"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("release tags") << "Dune WEBRip x265 HEVC BluRay cam"
+                                      << "dune";
+        QTest::newRow("tag inside a word stays") << "Webster Hdtv"
+                                                 << "webster hdtv";
+        QTest::newRow("year 20xx as a word") << "Blade Runner 2049"
+                                             << "blade runner";
+        QTest::newRow("year glued to ASCII stays") << "Movie2019"
+                                                   << "movie2019";
+        QTest::newRow("years outside 1900-2099 stay") << "Space 1899 and 2100"
+                                                      << "space 1899 and 2100";
         QTest::newRow("Arabic kept") << QString::fromUtf8("باب الحارة (2010)") << QString::fromUtf8("باب الحارة");
         QTest::newRow("Arabic letter is an ASCII boundary")
             << QString::fromUtf8("فيلم2019") << QString::fromUtf8("فيلم");
@@ -69,10 +79,13 @@ private slots:
         QTest::newRow("full lower-casing of dotted I")
             << QString::fromUtf8("İstanbul") << "i stanbul";
         QTest::newRow("Kelvin sign lower-cases to k") << QString::fromUtf8("Dune 4\u212A") << "dune";
-        QTest::newRow("first closing parenthesis ends the part") << "a (b (c) d) e" << "a d e";
-        QTest::newRow("unclosed parenthesis") << "Title (2019" << "title";
+        QTest::newRow("first closing parenthesis ends the part") << "a (b (c) d) e"
+                                                                 << "a d e";
+        QTest::newRow("unclosed parenthesis") << "Title (2019"
+                                              << "title";
         QTest::newRow("characters beyond the BMP") << QString::fromUtf8("\U0001F3AC Dune") << "dune";
-        QTest::newRow("underscore is a word character") << "the_office hd" << "the_office";
+        QTest::newRow("underscore is a word character") << "the_office hd"
+                                                        << "the_office";
     }
 
     void normalizeTitle()
@@ -88,18 +101,29 @@ private slots:
         QTest::addColumn<QString>("candidate");
         QTest::addColumn<double>("expected");
 
-        QTest::newRow("shared first word") << "star wars" << "star trek" << (1.0 / 3.0 + 0.15);
-        QTest::newRow("equal") << "the matrix" << "the matrix" << 1.0;
-        QTest::newRow("equal short") << "up" << "up" << 1.0;
-        QTest::newRow("empty candidate") << "dune" << "" << 0.0;
-        QTest::newRow("no word of two characters") << "a b" << "a c" << 0.0;
+        QTest::newRow("shared first word") << "star wars"
+                                           << "star trek" << (1.0 / 3.0 + 0.15);
+        QTest::newRow("equal") << "the matrix"
+                               << "the matrix" << 1.0;
+        QTest::newRow("equal short") << "up"
+                                     << "up" << 1.0;
+        QTest::newRow("empty candidate") << "dune"
+                                         << "" << 0.0;
+        QTest::newRow("no word of two characters") << "a b"
+                                                   << "a c" << 0.0;
         QTest::newRow("containment, no first word without a space")
-            << "dune" << "dune part two" << (1.0 / 3.0 + 0.3);
-        QTest::newRow("clamped to one") << "the matrix reloaded" << "the matrix" << 1.0;
-        QTest::newRow("short containment earns nothing") << "up" << "up high" << 0.5;
-        QTest::newRow("exactly a quarter") << "xx yy zz" << "xx ww" << 0.25;
-        QTest::newRow("first word too short") << "it follows" << "it chapter two" << 0.25;
-        QTest::newRow("nothing shared") << "abc def" << "abcdef ghi" << 0.0;
+            << "dune"
+            << "dune part two" << (1.0 / 3.0 + 0.3);
+        QTest::newRow("clamped to one") << "the matrix reloaded"
+                                        << "the matrix" << 1.0;
+        QTest::newRow("short containment earns nothing") << "up"
+                                                         << "up high" << 0.5;
+        QTest::newRow("exactly a quarter") << "xx yy zz"
+                                           << "xx ww" << 0.25;
+        QTest::newRow("first word too short") << "it follows"
+                                              << "it chapter two" << 0.25;
+        QTest::newRow("nothing shared") << "abc def"
+                                        << "abcdef ghi" << 0.0;
     }
 
     void fuzzyScore()
@@ -115,17 +139,28 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("1080 is FHD") << "Movie 1080p" << "FHD";
-        QTest::newRow("8k before HD") << "UHD 8k" << "8K";
-        QTest::newRow("none") << "Channel" << "";
-        QTest::newRow("4K") << "Film 4k HDR" << "4K";
-        QTest::newRow("FHD before HD") << "beIN FHD" << "FHD";
-        QTest::newRow("HD") << "MBC hd" << "HD";
-        QTest::newRow("720") << "News 720" << "HD";
-        QTest::newRow("SD") << "Old sd" << "SD";
-        QTest::newRow("480") << "Old 480p" << "SD";
-        QTest::newRow("inside a word counts") << "Lsd Diaries" << "SD";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("1080 is FHD") << "Movie 1080p"
+                                     << "FHD";
+        QTest::newRow("8k before HD") << "UHD 8k"
+                                      << "8K";
+        QTest::newRow("none") << "Channel"
+                              << "";
+        QTest::newRow("4K") << "Film 4k HDR"
+                            << "4K";
+        QTest::newRow("FHD before HD") << "beIN FHD"
+                                       << "FHD";
+        QTest::newRow("HD") << "MBC hd"
+                            << "HD";
+        QTest::newRow("720") << "News 720"
+                             << "HD";
+        QTest::newRow("SD") << "Old sd"
+                            << "SD";
+        QTest::newRow("480") << "Old 480p"
+                             << "SD";
+        QTest::newRow("inside a word counts") << "Lsd Diaries"
+                                              << "SD";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void extractQuality()
@@ -140,15 +175,18 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("punctuation deleted") << "Spider-Man: No Way Home" << "spiderman no way home";
-        QTest::newRow("trimmed") << "  Dune  " << "dune";
+        QTest::newRow("punctuation deleted") << "Spider-Man: No Way Home"
+                                             << "spiderman no way home";
+        QTest::newRow("trimmed") << "  Dune  "
+                                 << "dune";
         QTest::newRow("Arabic words leave no key") << QString::fromUtf8("باب الحارة") << "";
         QTest::newRow("Arabic words around a number")
             << QString::fromUtf8("باب الحارة 2") << "2";
         QTest::newRow("accents deleted") << QString::fromUtf8("Amélie") << "amlie";
         QTest::newRow("Unicode white space kept inside")
             << QString::fromUtf8("Star\u00A0Wars") << QString::fromUtf8("star\u00A0wars");
-        QTest::newRow("symbols only") << "!!!" << "";
+        QTest::newRow("symbols only") << "!!!"
+                                      << "";
     }
 
     void trendingKey()

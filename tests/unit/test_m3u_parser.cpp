@@ -58,38 +58,94 @@ void TestM3uParser::detectStreamType_data()
     for (const char *w : {"Series", "مسلسل", "مسلسلات", "حلقات", "Episode", "SEASON", "موسم"})
         QTest::newRow(qPrintable(QStringLiteral("series word %1").arg(QString::fromUtf8(w))))
             << QString::fromUtf8(w) << QStringLiteral("News") << QStringLiteral("series");
-    QTest::newRow("movie word beats series word") << "Movie Series" << "x" << "movie";
-    QTest::newRow("movie group beats episode title") << "VOD" << "Show S01E02" << "movie";
-    QTest::newRow("unanchored word: provod") << "provodnik" << "x" << "movie";
+    QTest::newRow("movie word beats series word") << "Movie Series"
+                                                  << "x"
+                                                  << "movie";
+    QTest::newRow("movie group beats episode title") << "VOD"
+                                                     << "Show S01E02"
+                                                     << "movie";
+    QTest::newRow("unanchored word: provod") << "provodnik"
+                                             << "x"
+                                             << "movie";
 
     // A year in brackets is a movie unless the group says live.
-    QTest::newRow("year, plain group") << "Sports" << "Match (2024)" << "movie";
-    QTest::newRow("year, live group") << "Live Sports" << "Match (2024)" << "live";
-    QTest::newRow("year, قنوات group") << "قنوات رياضية" << "Match (2024)" << "live";
-    QTest::newRow("year, بث group") << "بث مباشر" << "Match (2024)" << "live";
-    QTest::newRow("year in square brackets") << "Kids" << "Film [1999]" << "movie";
-    QTest::newRow("(19") << "Kids" << "Old (1950)" << "movie";
-    QTest::newRow("(18 is no year") << "Kids" << "Old (1890)" << "live";
-    QTest::newRow("bare year") << "Kids" << "Old 1999" << "live";
-    QTest::newRow("live group, year and episode") << "Live" << "Show (2020) S01E01" << "series";
+    QTest::newRow("year, plain group") << "Sports"
+                                       << "Match (2024)"
+                                       << "movie";
+    QTest::newRow("year, live group") << "Live Sports"
+                                      << "Match (2024)"
+                                      << "live";
+    QTest::newRow("year, قنوات group") << "قنوات رياضية"
+                                       << "Match (2024)"
+                                       << "live";
+    QTest::newRow("year, بث group") << "بث مباشر"
+                                    << "Match (2024)"
+                                    << "live";
+    QTest::newRow("year in square brackets") << "Kids"
+                                             << "Film [1999]"
+                                             << "movie";
+    QTest::newRow("(19") << "Kids"
+                         << "Old (1950)"
+                         << "movie";
+    QTest::newRow("(18 is no year") << "Kids"
+                                    << "Old (1890)"
+                                    << "live";
+    QTest::newRow("bare year") << "Kids"
+                               << "Old 1999"
+                               << "live";
+    QTest::newRow("live group, year and episode") << "Live"
+                                                  << "Show (2020) S01E01"
+                                                  << "series";
 
     // Episode patterns.
-    QTest::newRow("S02E03") << "Kids" << "Show S02E03" << "series";
-    QTest::newRow("s1 e12") << "Kids" << "Show s1 e12" << "series";
-    QTest::newRow("s01  e5 tabs") << "Kids" << "Show s01\t e5" << "series";
-    QTest::newRow("three-digit season") << "Kids" << "Show s123e4" << "live";
-    QTest::newRow("e without digit") << "Kids" << "Show S01E" << "live";
-    QTest::newRow("no-break space is not \\s") << "Kids" << "Show S01\u00a0E02" << "live";
-    QTest::newRow("long s") << "Kids" << "Show \u017f01e02" << "series";
-    QTest::newRow("ep 3") << "Kids" << "Show ep 3" << "series";
-    QTest::newRow("EP3") << "Kids" << "Show EP3" << "series";
-    QTest::newRow("inside a word: sleep 5") << "Kids" << "Sleep 5" << "series";
-    QTest::newRow("Arabic digit is no digit") << "Kids" << "Show ep ٣" << "live";
-    QTest::newRow("الحلقة 5") << "دراما" << "مسلسل الحلقة 5" << "series";
-    QTest::newRow("الحلقة5") << "دراما" << "الحلقة5" << "series";
-    QTest::newRow("الحلقة alone") << "دراما" << "الحلقة الأخيرة" << "live";
-    QTest::newRow("plain channel") << "News" << "Al Jazeera HD" << "live";
-    QTest::newRow("empty") << "" << "" << "live";
+    QTest::newRow("S02E03") << "Kids"
+                            << "Show S02E03"
+                            << "series";
+    QTest::newRow("s1 e12") << "Kids"
+                            << "Show s1 e12"
+                            << "series";
+    QTest::newRow("s01  e5 tabs") << "Kids"
+                                  << "Show s01\t e5"
+                                  << "series";
+    QTest::newRow("three-digit season") << "Kids"
+                                        << "Show s123e4"
+                                        << "live";
+    QTest::newRow("e without digit") << "Kids"
+                                     << "Show S01E"
+                                     << "live";
+    QTest::newRow("no-break space is not \\s") << "Kids"
+                                               << "Show S01\u00a0E02"
+                                               << "live";
+    QTest::newRow("long s") << "Kids"
+                            << "Show \u017f01e02"
+                            << "series";
+    QTest::newRow("ep 3") << "Kids"
+                          << "Show ep 3"
+                          << "series";
+    QTest::newRow("EP3") << "Kids"
+                         << "Show EP3"
+                         << "series";
+    QTest::newRow("inside a word: sleep 5") << "Kids"
+                                            << "Sleep 5"
+                                            << "series";
+    QTest::newRow("Arabic digit is no digit") << "Kids"
+                                              << "Show ep ٣"
+                                              << "live";
+    QTest::newRow("الحلقة 5") << "دراما"
+                              << "مسلسل الحلقة 5"
+                              << "series";
+    QTest::newRow("الحلقة5") << "دراما"
+                             << "الحلقة5"
+                             << "series";
+    QTest::newRow("الحلقة alone") << "دراما"
+                                  << "الحلقة الأخيرة"
+                                  << "live";
+    QTest::newRow("plain channel") << "News"
+                                   << "Al Jazeera HD"
+                                   << "live";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "live";
 }
 
 void TestM3uParser::detectStreamType()
@@ -108,24 +164,40 @@ void TestM3uParser::extractAttribute_data()
 
     const auto v = [](const char *s) { return std::optional<QString>(QString::fromUtf8(s)); };
     const std::optional<QString> none;
-    QTest::newRow("double quotes") << R"(#EXTINF:-1 tvg-name="A B",x)" << "tvg-name" << v("A B");
-    QTest::newRow("single quotes") << R"(#EXTINF:-1 tvg-name='A B',x)" << "tvg-name" << v("A B");
-    QTest::newRow("letter case of the line") << R"(#EXTINF:-1 TVG-Name="A",x)" << "tvg-name" << v("A");
-    QTest::newRow("letter case of the name") << R"(#EXTINF:-1 tvg-name="A",x)" << "TVG-NAME" << v("A");
-    QTest::newRow("not anchored: logo in tvg-logo") << R"(#EXTINF:-1 tvg-logo="L",x)" << "logo" << v("L");
-    QTest::newRow("first match wins") << R"(#EXTINF:-1 a="1" a="2",x)" << "a" << v("1");
-    QTest::newRow("double anywhere beats single") << R"(#EXTINF:-1 a='1' a="2",x)" << "a" << v("2");
-    QTest::newRow("empty value is a value") << R"(#EXTINF:-1 tvg-id="",x)" << "tvg-id" << v("");
-    QTest::newRow("absent") << R"(#EXTINF:-1 tvg-id="1",x)" << "tvg-name" << none;
-    QTest::newRow("space before equals") << R"(#EXTINF:-1 tvg-id = "1",x)" << "tvg-id" << none;
-    QTest::newRow("unquoted") << R"(#EXTINF:-1 tvg-id=1,x)" << "tvg-id" << none;
-    QTest::newRow("unclosed double, then single") << R"(#EXTINF:-1 a='s' a="x)" << "a" << v("s");
-    QTest::newRow("unclosed both") << R"(#EXTINF:-1 a="x)" << "a" << none;
-    QTest::newRow("single quote inside double") << R"(#EXTINF:-1 a="it's",x)" << "a" << v("it's");
+    QTest::newRow("double quotes") << R"(#EXTINF:-1 tvg-name="A B",x)"
+                                   << "tvg-name" << v("A B");
+    QTest::newRow("single quotes") << R"(#EXTINF:-1 tvg-name='A B',x)"
+                                   << "tvg-name" << v("A B");
+    QTest::newRow("letter case of the line") << R"(#EXTINF:-1 TVG-Name="A",x)"
+                                             << "tvg-name" << v("A");
+    QTest::newRow("letter case of the name") << R"(#EXTINF:-1 tvg-name="A",x)"
+                                             << "TVG-NAME" << v("A");
+    QTest::newRow("not anchored: logo in tvg-logo") << R"(#EXTINF:-1 tvg-logo="L",x)"
+                                                    << "logo" << v("L");
+    QTest::newRow("first match wins") << R"(#EXTINF:-1 a="1" a="2",x)"
+                                      << "a" << v("1");
+    QTest::newRow("double anywhere beats single") << R"(#EXTINF:-1 a='1' a="2",x)"
+                                                  << "a" << v("2");
+    QTest::newRow("empty value is a value") << R"(#EXTINF:-1 tvg-id="",x)"
+                                            << "tvg-id" << v("");
+    QTest::newRow("absent") << R"(#EXTINF:-1 tvg-id="1",x)"
+                            << "tvg-name" << none;
+    QTest::newRow("space before equals") << R"(#EXTINF:-1 tvg-id = "1",x)"
+                                         << "tvg-id" << none;
+    QTest::newRow("unquoted") << R"(#EXTINF:-1 tvg-id=1,x)"
+                              << "tvg-id" << none;
+    QTest::newRow("unclosed double, then single") << R"(#EXTINF:-1 a='s' a="x)"
+                                                  << "a" << v("s");
+    QTest::newRow("unclosed both") << R"(#EXTINF:-1 a="x)"
+                                   << "a" << none;
+    QTest::newRow("single quote inside double") << R"(#EXTINF:-1 a="it's",x)"
+                                                << "a" << v("it's");
     QTest::newRow("value spans to next double quote")
-        << R"(#EXTINF:-1 a="1 b="2",x)" << "a" << v("1 b=");
+        << R"(#EXTINF:-1 a="1 b="2",x)"
+        << "a" << v("1 b=");
     QTest::newRow("Arabic value") << QStringLiteral("#EXTINF:-1 group-title=\"أفلام\",x") << "group-title" << v("أفلام");
-    QTest::newRow("match after the comma") << R"(#EXTINF:-1,name tvg-id="z")" << "tvg-id" << v("z");
+    QTest::newRow("match after the comma") << R"(#EXTINF:-1,name tvg-id="z")"
+                                           << "tvg-id" << v("z");
 }
 
 void TestM3uParser::extractAttribute()

@@ -16,14 +16,18 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no service") << "" << "https://portal.example.com" << "";
+        QTest::newRow("no service") << ""
+                                    << "https://portal.example.com"
+                                    << "";
         QTest::newRow("plain")
-            << "https://qr.example" << "https://portal.example.com"
+            << "https://qr.example"
+            << "https://portal.example.com"
             << "https://qr.example/v1/create-qr-code/?size=150x150&data="
                "https%3A%2F%2Fportal.example.com";
         // A portal address with its own query stays one value of the service's query.
         QTest::newRow("address with query")
-            << "https://qr.example" << "https://portal.example.com/?a=1&size=9#x"
+            << "https://qr.example"
+            << "https://portal.example.com/?a=1&size=9#x"
             << "https://qr.example/v1/create-qr-code/?size=150x150&data="
                "https%3A%2F%2Fportal.example.com%2F%3Fa%3D1%26size%3D9%23x";
     }
@@ -45,9 +49,12 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("https") << "https://portal.example.com/x" << "portal.example.com/x";
-        QTest::newRow("http") << "http://portal.example.com" << "portal.example.com";
-        QTest::newRow("no scheme") << "portal.example.com" << "portal.example.com";
+        QTest::newRow("https") << "https://portal.example.com/x"
+                               << "portal.example.com/x";
+        QTest::newRow("http") << "http://portal.example.com"
+                              << "portal.example.com";
+        QTest::newRow("no scheme") << "portal.example.com"
+                                   << "portal.example.com";
     }
 
     void withoutScheme()

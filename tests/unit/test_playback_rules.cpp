@@ -25,13 +25,27 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ts as m3u8") << "http://h/live/u/p/1.ts" << "m3u8" << "http://h/live/u/p/1.m3u8";
-        QTest::newRow("ts kept as ts") << "http://h/live/u/p/1.ts" << "ts" << "http://h/live/u/p/1.ts";
-        QTest::newRow("m3u8 as ts") << "http://h/live/u/p/1.m3u8" << "ts" << "http://h/live/u/p/1.ts";
-        QTest::newRow("auto keeps") << "http://h/live/u/p/1.ts" << "auto" << "http://h/live/u/p/1.ts";
-        QTest::newRow("neither ending") << "http://h/live/u/p/1" << "m3u8" << "http://h/live/u/p/1";
-        QTest::newRow("case-sensitive") << "http://h/live/u/p/1.TS" << "m3u8" << "http://h/live/u/p/1.TS";
-        QTest::newRow("empty") << "" << "m3u8" << "";
+        QTest::newRow("ts as m3u8") << "http://h/live/u/p/1.ts"
+                                    << "m3u8"
+                                    << "http://h/live/u/p/1.m3u8";
+        QTest::newRow("ts kept as ts") << "http://h/live/u/p/1.ts"
+                                       << "ts"
+                                       << "http://h/live/u/p/1.ts";
+        QTest::newRow("m3u8 as ts") << "http://h/live/u/p/1.m3u8"
+                                    << "ts"
+                                    << "http://h/live/u/p/1.ts";
+        QTest::newRow("auto keeps") << "http://h/live/u/p/1.ts"
+                                    << "auto"
+                                    << "http://h/live/u/p/1.ts";
+        QTest::newRow("neither ending") << "http://h/live/u/p/1"
+                                        << "m3u8"
+                                        << "http://h/live/u/p/1";
+        QTest::newRow("case-sensitive") << "http://h/live/u/p/1.TS"
+                                        << "m3u8"
+                                        << "http://h/live/u/p/1.TS";
+        QTest::newRow("empty") << ""
+                               << "m3u8"
+                               << "";
     }
 
     void liveUrl()
@@ -100,16 +114,22 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("url");
         QTest::newRow("no number, title or extension")
-            << QVariantMap{{"id", 77}} << "episode_77" << "Show - الحلقة 5"
+            << QVariantMap{{"id", 77}} << "episode_77"
+            << "Show - الحلقة 5"
             << "http://h:8080/series/u/p%2Fx/77.mp4";
         QTest::newRow("number without title")
             << QVariantMap{{"id", "9"}, {"episode_num", 12}, {"container_extension", "mkv"}}
-            << "episode_9" << "Show - الحلقة 12" << "http://h:8080/series/u/p%2Fx/9.mkv";
+            << "episode_9"
+            << "Show - الحلقة 12"
+            << "http://h:8080/series/u/p%2Fx/9.mkv";
         QTest::newRow("title and hostile id")
             << QVariantMap{{"id", "../1?a"}, {"title", "Pilot"}, {"container_extension", "ts"}}
-            << "episode_../1?a" << "Show - Pilot" << "http://h:8080/series/u/p%2Fx/..%2F1%3Fa.ts";
+            << "episode_../1?a"
+            << "Show - Pilot"
+            << "http://h:8080/series/u/p%2Fx/..%2F1%3Fa.ts";
         QTest::newRow("id already in the catalogue's form")
-            << QVariantMap{{"id", "episode_31"}, {"title", "Finale"}} << "episode_31" << "Show - Finale"
+            << QVariantMap{{"id", "episode_31"}, {"title", "Finale"}} << "episode_31"
+            << "Show - Finale"
             << "http://h:8080/series/u/p%2Fx/31.mp4";
     }
 
@@ -134,7 +154,6 @@ private slots:
         QCOMPARE(e->iconUrl, QString("icon.png"));
         QVERIFY(!playback::_episodeEntry(list, 5, server, "Show", "", ""));
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestPlaybackRules)

@@ -122,15 +122,24 @@ private slots:
         QTest::addColumn<double>("newSize");
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("background");
-        QTest::newRow("smaller") << 0 << 32.0 << true << 30.0 << "white" << "semi";
-        QTest::newRow("smallest stays") << 0 << 14.0 << false << 14.0 << "white" << "semi";
-        QTest::newRow("larger") << 1 << 32.0 << true << 34.0 << "white" << "semi";
-        QTest::newRow("largest stays") << 1 << 48.0 << false << 48.0 << "white" << "semi";
-        QTest::newRow("yellow") << 3 << 32.0 << true << 32.0 << "yellow" << "semi";
-        QTest::newRow("green") << 4 << 32.0 << true << 32.0 << "green" << "semi";
-        QTest::newRow("no background") << 5 << 32.0 << true << 32.0 << "white" << "none";
-        QTest::newRow("black background") << 7 << 32.0 << true << 32.0 << "white" << "black";
-        QTest::newRow("no such item") << 8 << 32.0 << false << 32.0 << "white" << "semi";
+        QTest::newRow("smaller") << 0 << 32.0 << true << 30.0 << "white"
+                                 << "semi";
+        QTest::newRow("smallest stays") << 0 << 14.0 << false << 14.0 << "white"
+                                        << "semi";
+        QTest::newRow("larger") << 1 << 32.0 << true << 34.0 << "white"
+                                << "semi";
+        QTest::newRow("largest stays") << 1 << 48.0 << false << 48.0 << "white"
+                                       << "semi";
+        QTest::newRow("yellow") << 3 << 32.0 << true << 32.0 << "yellow"
+                                << "semi";
+        QTest::newRow("green") << 4 << 32.0 << true << 32.0 << "green"
+                               << "semi";
+        QTest::newRow("no background") << 5 << 32.0 << true << 32.0 << "white"
+                                       << "none";
+        QTest::newRow("black background") << 7 << 32.0 << true << 32.0 << "white"
+                                          << "black";
+        QTest::newRow("no such item") << 8 << 32.0 << false << 32.0 << "white"
+                                      << "semi";
     }
 
     void appearance()

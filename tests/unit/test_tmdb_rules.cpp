@@ -37,23 +37,40 @@ private slots:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("brackets, year, tags, hyphen") << "Spider-Man (2002) [EN] FHD" << "Spider Man";
-        QTest::newRow("only tags and a year") << "4K 2019" << "";
-        QTest::newRow("tags in any case") << "hd sd Uhd en Ar us" << "";
-        QTest::newRow("a bare year is removed") << "2012" << "";
-        QTest::newRow("years outside 1900-2099 stay") << "Space 1899 2100" << "Space 1899 2100";
-        QTest::newRow("year inside a word stays") << "Area2019" << "Area2019";
-        QTest::newRow("tags only as whole words") << "Star Wars US" << "Star Wars";
-        QTest::newRow("OSN plus and movies") << "OSN+ Movies: Dune" << "Dune";
-        QTest::newRow("movie singular") << "MOVIE Heat" << "Heat";
-        QTest::newRow("arabic letters kept") << "الفيل الأزرق 2 (2019)" << "الفيل الأزرق 2";
-        QTest::newRow("arabic next to a tag") << "الجزيرةHD" << "الجزيرة";
-        QTest::newRow("arabic with prefix tag") << "AR: مسلسل الهيبة HD" << "مسلسل الهيبة";
-        QTest::newRow("underscore is a word character") << "Top_Gun" << "Top_Gun";
-        QTest::newRow("latin accents are dropped") << "Amélie" << "Am lie";
-        QTest::newRow("unclosed bracket") << "Film (unclosed" << "Film unclosed";
-        QTest::newRow("white space collapsed") << "  Se7en \t (1995)\n" << "Se7en";
-        QTest::newRow("punctuation") << "Tom & Jerry #1!" << "Tom Jerry 1";
+        QTest::newRow("brackets, year, tags, hyphen") << "Spider-Man (2002) [EN] FHD"
+                                                      << "Spider Man";
+        QTest::newRow("only tags and a year") << "4K 2019"
+                                              << "";
+        QTest::newRow("tags in any case") << "hd sd Uhd en Ar us"
+                                          << "";
+        QTest::newRow("a bare year is removed") << "2012"
+                                                << "";
+        QTest::newRow("years outside 1900-2099 stay") << "Space 1899 2100"
+                                                      << "Space 1899 2100";
+        QTest::newRow("year inside a word stays") << "Area2019"
+                                                  << "Area2019";
+        QTest::newRow("tags only as whole words") << "Star Wars US"
+                                                  << "Star Wars";
+        QTest::newRow("OSN plus and movies") << "OSN+ Movies: Dune"
+                                             << "Dune";
+        QTest::newRow("movie singular") << "MOVIE Heat"
+                                        << "Heat";
+        QTest::newRow("arabic letters kept") << "الفيل الأزرق 2 (2019)"
+                                             << "الفيل الأزرق 2";
+        QTest::newRow("arabic next to a tag") << "الجزيرةHD"
+                                              << "الجزيرة";
+        QTest::newRow("arabic with prefix tag") << "AR: مسلسل الهيبة HD"
+                                                << "مسلسل الهيبة";
+        QTest::newRow("underscore is a word character") << "Top_Gun"
+                                                        << "Top_Gun";
+        QTest::newRow("latin accents are dropped") << "Amélie"
+                                                   << "Am lie";
+        QTest::newRow("unclosed bracket") << "Film (unclosed"
+                                          << "Film unclosed";
+        QTest::newRow("white space collapsed") << "  Se7en \t (1995)\n"
+                                               << "Se7en";
+        QTest::newRow("punctuation") << "Tom & Jerry #1!"
+                                     << "Tom Jerry 1";
     }
     void cleanTitle()
     {
@@ -220,13 +237,20 @@ private slots:
         QTest::addColumn<QString>("character");
         QTest::addColumn<QString>("profileUrl");
         QTest::newRow("full") << QJsonObject{{"name", "N"}, {"character", "C"}, {"profile_path", "/p.jpg"}} << imageBase
-                              << "N" << "C" << "https://img.example/t/p/w500/p.jpg";
-        QTest::newRow("empty map") << QJsonObject{} << imageBase << "" << "" << "";
+                              << "N"
+                              << "C"
+                              << "https://img.example/t/p/w500/p.jpg";
+        QTest::newRow("empty map") << QJsonObject{} << imageBase << ""
+                                   << ""
+                                   << "";
         QTest::newRow("base naming the size folder")
-            << QJsonObject{{"profile_path", "/p.jpg"}} << "https://img.example/t/p/" << "" << ""
+            << QJsonObject{{"profile_path", "/p.jpg"}} << "https://img.example/t/p/"
+            << ""
+            << ""
             << "https://img.example/t/p/w500/p.jpg";
         QTest::newRow("path characters encoded")
-            << QJsonObject{{"profile_path", "/a b#?.jpg"}} << imageBase << "" << ""
+            << QJsonObject{{"profile_path", "/a b#?.jpg"}} << imageBase << ""
+            << ""
             << "https://img.example/t/p/w500/a%20b%23%3F.jpg";
     }
     void castMember()
@@ -251,16 +275,40 @@ private slots:
         QTest::addColumn<QString>("iconUrl");
         QTest::addColumn<QString>("rating");
         QTest::newRow("movie") << QJsonObject{{"id", 550}, {"title", "Fight Club"}, {"name", "x"}, {"poster_path", "/f.jpg"}, {"vote_average", 8.4}}
-                               << "movie" << "tmdb_550" << "Fight Club" << "https://img.example/t/p/w500/f.jpg" << "8.4";
+                               << "movie"
+                               << "tmdb_550"
+                               << "Fight Club"
+                               << "https://img.example/t/p/w500/f.jpg"
+                               << "8.4";
         QTest::newRow("series with only a name") << QJsonObject{{"id", 1399}, {"name", "Thrones"}, {"vote_average", 7.25}}
-                                                 << "series" << "tmdb_1399" << "Thrones" << "" << "7.25";
-        QTest::newRow("neither title nor name") << QJsonObject{{"id", 1}} << "movie" << "tmdb_1" << "Unknown" << "" << "0.0";
+                                                 << "series"
+                                                 << "tmdb_1399"
+                                                 << "Thrones"
+                                                 << ""
+                                                 << "7.25";
+        QTest::newRow("neither title nor name") << QJsonObject{{"id", 1}} << "movie"
+                                                << "tmdb_1"
+                                                << "Unknown"
+                                                << ""
+                                                << "0.0";
         QTest::newRow("whole score as its number") << QJsonObject{{"id", 2}, {"title", "T"}, {"vote_average", 7}}
-                                                   << "movie" << "tmdb_2" << "T" << "" << "7";
+                                                   << "movie"
+                                                   << "tmdb_2"
+                                                   << "T"
+                                                   << ""
+                                                   << "7";
         QTest::newRow("null poster and score") << QJsonObject{{"id", 3}, {"title", "T"}, {"poster_path", QJsonValue()}, {"vote_average", QJsonValue()}}
-                                               << "movie" << "tmdb_3" << "T" << "" << "0.0";
+                                               << "movie"
+                                               << "tmdb_3"
+                                               << "T"
+                                               << ""
+                                               << "0.0";
         QTest::newRow("wrong kinds read as missing") << QJsonObject{{"id", "77"}, {"title", 5}, {"poster_path", 9}, {"vote_average", "9"}}
-                                                     << "series" << "tmdb_77" << "Unknown" << "" << "0.0";
+                                                     << "series"
+                                                     << "tmdb_77"
+                                                     << "Unknown"
+                                                     << ""
+                                                     << "0.0";
     }
     void item()
     {

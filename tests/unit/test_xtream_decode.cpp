@@ -53,27 +53,40 @@ private slots:
         QTest::addColumn<QString>("movie");
 
         QTest::newRow("plain values are concatenated as they are")
-            << "http://h:8080" << "user1" << "pass1"
+            << "http://h:8080"
+            << "user1"
+            << "pass1"
             << "http://h:8080/player_api.php?username=user1&password=pass1"
-            << "http://h:8080/live/user1/pass1/7.ts" << "http://h:8080/movie/user1/pass1/8.mkv";
+            << "http://h:8080/live/user1/pass1/7.ts"
+            << "http://h:8080/movie/user1/pass1/8.mkv";
         QTest::newRow("trailing slashes of the host are dropped")
-            << "http://h:8080//" << "user1" << "pass1"
+            << "http://h:8080//"
+            << "user1"
+            << "pass1"
             << "http://h:8080/player_api.php?username=user1&password=pass1"
-            << "http://h:8080/live/user1/pass1/7.ts" << "http://h:8080/movie/user1/pass1/8.mkv";
+            << "http://h:8080/live/user1/pass1/7.ts"
+            << "http://h:8080/movie/user1/pass1/8.mkv";
         QTest::newRow("https host with a path keeps both")
-            << " https://panel.example:443/iptv " << "a.b-c_d~" << "X9"
+            << " https://panel.example:443/iptv "
+            << "a.b-c_d~"
+            << "X9"
             << "https://panel.example:443/iptv/player_api.php?username=a.b-c_d~&password=X9"
             << "https://panel.example:443/iptv/live/a.b-c_d~/X9/7.ts"
             << "https://panel.example:443/iptv/movie/a.b-c_d~/X9/8.mkv";
         QTest::newRow("reserved characters are encoded")
-            << "http://h" << "a b&c" << "p#/?%+=x"
+            << "http://h"
+            << "a b&c"
+            << "p#/?%+=x"
             << "http://h/player_api.php?username=a%20b%26c&password=p%23%2F%3F%25%2B%3Dx"
             << "http://h/live/a%20b%26c/p%23%2F%3F%25%2B%3Dx/7.ts"
             << "http://h/movie/a%20b%26c/p%23%2F%3F%25%2B%3Dx/8.mkv";
         QTest::newRow("non-ASCII user names are UTF-8 encoded")
-            << "http://h" << "علي" << "1"
+            << "http://h"
+            << "علي"
+            << "1"
             << "http://h/player_api.php?username=%D8%B9%D9%84%D9%8A&password=1"
-            << "http://h/live/%D8%B9%D9%84%D9%8A/1/7.ts" << "http://h/movie/%D8%B9%D9%84%D9%8A/1/8.mkv";
+            << "http://h/live/%D8%B9%D9%84%D9%8A/1/7.ts"
+            << "http://h/movie/%D8%B9%D9%84%D9%8A/1/8.mkv";
     }
 
     void urls()
@@ -125,79 +138,135 @@ private slots:
         QTest::newRow("movie, all fields")
             << EntryKind::Movie
             << QByteArray(R"({"num":1,"stream_id":123,"name":"Film","category_id":"7","stream_icon":"http:\/\/i\/x.jpg","rating":"7.5","container_extension":"mkv"})")
-            << "123" << "Film" << movie + "123.mkv" << "أفلام" << "http://i/x.jpg" << "7.5";
+            << "123"
+            << "Film" << movie + "123.mkv"
+            << "أفلام"
+            << "http://i/x.jpg"
+            << "7.5";
         QTest::newRow("movie without container_extension")
             << EntryKind::Movie << QByteArray(R"({"stream_id":5,"name":"A"})")
-            << "5" << "A" << movie + "5.mp4" << general << "" << "";
+            << "5"
+            << "A" << movie + "5.mp4" << general << ""
+            << "";
         QTest::newRow("movie with null or empty container_extension")
             << EntryKind::Movie << QByteArray(R"({"stream_id":5,"name":"A","container_extension":""})")
-            << "5" << "A" << movie + "5.mp4" << general << "" << "";
+            << "5"
+            << "A" << movie + "5.mp4" << general << ""
+            << "";
         QTest::newRow("live always plays .ts")
             << EntryKind::Live
             << QByteArray(R"({"stream_id":9,"name":"Ch","category_id":1,"container_extension":"m3u8"})")
-            << "9" << "Ch" << live + "9.ts" << "News" << "" << "";
+            << "9"
+            << "Ch" << live + "9.ts"
+            << "News"
+            << ""
+            << "";
         QTest::newRow("series: id from series_id, cover, no url")
             << EntryKind::Series
             << QByteArray(R"({"series_id":55,"name":"Show","cover":"http:\/\/c\/1.png","category_id":"1","rating":8})")
-            << "series_55" << "Show" << "" << "News" << "http://c/1.png" << "8";
+            << "series_55"
+            << "Show"
+            << ""
+            << "News"
+            << "http://c/1.png"
+            << "8";
         QTest::newRow("stream_id null falls back to series_id")
             << EntryKind::Series << QByteArray(R"({"stream_id":null,"series_id":"s-3","name":"S"})")
-            << "series_s-3" << "S" << "" << general << "" << "";
+            << "series_s-3"
+            << "S"
+            << "" << general << ""
+            << "";
         QTest::newRow("text id kept and encoded in the url")
             << EntryKind::Movie << QByteArray(R"({"stream_id":"a b","name":"X"})")
-            << "a b" << "X" << movie + "a%20b.mp4" << general << "" << "";
+            << "a b"
+            << "X" << movie + "a%20b.mp4" << general << ""
+            << "";
         QTest::newRow("null name reads Unknown")
             << EntryKind::Live << QByteArray(R"({"stream_id":1,"name":null})")
-            << "1" << "Unknown" << live + "1.ts" << general << "" << "";
+            << "1"
+            << "Unknown" << live + "1.ts" << general << ""
+            << "";
         QTest::newRow("absent name reads Unknown")
             << EntryKind::Live << QByteArray(R"({"stream_id":1})")
-            << "1" << "Unknown" << live + "1.ts" << general << "" << "";
+            << "1"
+            << "Unknown" << live + "1.ts" << general << ""
+            << "";
         QTest::newRow("number name becomes its text")
             << EntryKind::Movie << QByteArray(R"({"stream_id":2,"name":1917})")
-            << "2" << "1917" << movie + "2.mp4" << general << "" << "";
+            << "2"
+            << "1917" << movie + "2.mp4" << general << ""
+            << "";
         QTest::newRow("escaped Arabic name and slashes")
             << EntryKind::Movie
             << QByteArray(R"({"stream_id":3,"name":"\u0641\u064a\u0644\u0645 | Film","stream_icon":"http:\/\/i\/a.jpg"})")
-            << "3" << "فيلم | Film" << movie + "3.mp4" << general << "http://i/a.jpg" << "";
+            << "3"
+            << "فيلم | Film" << movie + "3.mp4" << general << "http://i/a.jpg"
+            << "";
         QTest::newRow("every escape, a surrogate pair and raw UTF-8 in one name")
             << EntryKind::Movie
             << QByteArray("{\"stream_id\":3,\"name\":\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00"
                           " فيلم 🎬 long plain tail text\",\"stream_icon\":\"http:\\/\\/i\\/plain-ascii-path-0123456789.jpg\"}")
             << "3" << QString::fromUtf8("a\"b\\c/d\b\f\n\r\té😀 فيلم 🎬 long plain tail text") << movie + "3.mp4"
-            << general << "http://i/plain-ascii-path-0123456789.jpg" << "";
+            << general << "http://i/plain-ascii-path-0123456789.jpg"
+            << "";
         QTest::newRow("icon with a lone surrogate falls back to cover")
             << EntryKind::Series << QByteArray(R"({"series_id":3,"name":"N","stream_icon":"x\ud800","cover":"c\/1.png"})")
-            << "series_3" << "N" << "" << general << "c/1.png" << "";
+            << "series_3"
+            << "N"
+            << "" << general << "c/1.png"
+            << "";
         QTest::newRow("rating number kept as written")
             << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":7.20})")
-            << "4" << "R" << movie + "4.mp4" << general << "" << "7.20";
+            << "4"
+            << "R" << movie + "4.mp4" << general << ""
+            << "7.20";
         QTest::newRow("whole rating number keeps its decimal")
             << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":6.0})")
-            << "4" << "R" << movie + "4.mp4" << general << "" << "6.0";
+            << "4"
+            << "R" << movie + "4.mp4" << general << ""
+            << "6.0";
         QTest::newRow("rating text kept as given")
             << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":"7.20"})")
-            << "4" << "R" << movie + "4.mp4" << general << "" << "7.20";
+            << "4"
+            << "R" << movie + "4.mp4" << general << ""
+            << "7.20";
         QTest::newRow("rating null is empty")
             << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":null})")
-            << "4" << "R" << movie + "4.mp4" << general << "" << "";
+            << "4"
+            << "R" << movie + "4.mp4" << general << ""
+            << "";
         QTest::newRow("rating of another kind is empty")
             << EntryKind::Movie << QByteArray(R"({"stream_id":4,"name":"R","rating":{"imdb":7}})")
-            << "4" << "R" << movie + "4.mp4" << general << "" << "";
+            << "4"
+            << "R" << movie + "4.mp4" << general << ""
+            << "";
         QTest::newRow("null stream_icon falls back to cover")
             << EntryKind::Movie << QByteArray(R"({"stream_id":6,"name":"I","stream_icon":null,"cover":"c.jpg"})")
-            << "6" << "I" << movie + "6.mp4" << general << "c.jpg" << "";
+            << "6"
+            << "I" << movie + "6.mp4" << general << "c.jpg"
+            << "";
         QTest::newRow("icon of another kind is ignored")
             << EntryKind::Movie << QByteArray(R"({"stream_id":6,"name":"I","stream_icon":17})")
-            << "6" << "I" << movie + "6.mp4" << general << "" << "";
+            << "6"
+            << "I" << movie + "6.mp4" << general << ""
+            << "";
         QTest::newRow("numeric category id matches a text key")
             << EntryKind::Live << QByteArray(R"({"stream_id":7,"name":"C","category_id":7})")
-            << "7" << "C" << live + "7.ts" << "أفلام" << "" << "";
+            << "7"
+            << "C" << live + "7.ts"
+            << "أفلام"
+            << ""
+            << "";
         QTest::newRow("unknown category id goes to General")
             << EntryKind::Live << QByteArray(R"({"stream_id":7,"name":"C","category_id":"99"})")
-            << "7" << "C" << live + "7.ts" << general << "" << "";
+            << "7"
+            << "C" << live + "7.ts" << general << ""
+            << "";
         QTest::newRow("null category id goes to General")
             << EntryKind::Live << QByteArray(R"({"stream_id":7,"name":"C","category_id":null})")
-            << "7" << "C" << live + "7.ts" << general << "" << "";
+            << "7"
+            << "C" << live + "7.ts" << general << ""
+            << "";
         QTest::newRow("U+FEFF at the start of a name is text, raw or escaped")
             << EntryKind::Movie
             << QByteArray("{\"stream_id\":4,\"name\":\"\xEF\xBB\xBF\\ufeffA\",\"stream_icon\":\"\xEF\xBB\xBFi\"}")
@@ -205,7 +274,9 @@ private slots:
         QTest::newRow("unrelated members of any kind are ignored")
             << EntryKind::Live
             << QByteArray(R"({"num":[1,2],"stream_id":8,"epg":{"a":[{}]},"name":"E","tv_archive":true,"added":null})")
-            << "8" << "E" << live + "8.ts" << general << "" << "";
+            << "8"
+            << "E" << live + "8.ts" << general << ""
+            << "";
     }
 
     void entryConversion()
@@ -238,22 +309,28 @@ private slots:
         QTest::addColumn<QString>("ownKind");
         QTest::newRow("series with both ids")
             << EntryKind::Series << QByteArray(R"({"stream_id":9,"series_id":55,"name":"S"})")
-            << "series_9|" << "series_55|";
+            << "series_9|"
+            << "series_55|";
         QTest::newRow("series picture from cover only")
             << EntryKind::Series << QByteArray(R"({"series_id":5,"name":"S","stream_icon":"i.png","cover":"c.png"})")
-            << "series_5|i.png" << "series_5|c.png";
+            << "series_5|i.png"
+            << "series_5|c.png";
         QTest::newRow("series without cover has no picture")
             << EntryKind::Series << QByteArray(R"({"series_id":5,"name":"S","stream_icon":"i.png"})")
-            << "series_5|i.png" << "series_5|";
+            << "series_5|i.png"
+            << "series_5|";
         QTest::newRow("series without series_id")
             << EntryKind::Series << QByteArray(R"({"stream_id":5,"name":"S"})")
-            << "series_5|" << "-";
+            << "series_5|"
+            << "-";
         QTest::newRow("movie without stream_id")
             << EntryKind::Movie << QByteArray(R"({"stream_id":null,"series_id":7,"name":"M"})")
-            << "7|" << "-";
+            << "7|"
+            << "-";
         QTest::newRow("movie picture falls back to cover")
             << EntryKind::Movie << QByteArray(R"({"stream_id":7,"series_id":8,"name":"M","cover":"c.png"})")
-            << "7|c.png" << "7|c.png";
+            << "7|c.png"
+            << "7|c.png";
     }
 
     void ownKindKeys()
@@ -275,14 +352,37 @@ private slots:
         QTest::addColumn<QString>("series");
         QTest::addColumn<QString>("episode");
         QTest::addColumn<QString>("bare");
-        QTest::newRow("panel number") << "5" << "series_5" << "episode_5" << "5";
-        QTest::newRow("text id") << "s-3" << "series_s-3" << "episode_s-3" << "s-3";
-        QTest::newRow("series id stays") << "series_5" << "series_5" << "series_5" << "5";
-        QTest::newRow("episode id stays") << "episode_123" << "episode_123" << "episode_123" << "123";
-        QTest::newRow("playlist id untouched") << "m3u_ab12" << "m3u_ab12" << "m3u_ab12" << "m3u_ab12";
-        QTest::newRow("TMDB id untouched") << "tmdb_603" << "tmdb_603" << "tmdb_603" << "tmdb_603";
-        QTest::newRow("empty stays empty") << "" << "" << "" << "";
-        QTest::newRow("prefix only in the middle") << "5_series_" << "series_5_series_" << "episode_5_series_"
+        QTest::newRow("panel number") << "5"
+                                      << "series_5"
+                                      << "episode_5"
+                                      << "5";
+        QTest::newRow("text id") << "s-3"
+                                 << "series_s-3"
+                                 << "episode_s-3"
+                                 << "s-3";
+        QTest::newRow("series id stays") << "series_5"
+                                         << "series_5"
+                                         << "series_5"
+                                         << "5";
+        QTest::newRow("episode id stays") << "episode_123"
+                                          << "episode_123"
+                                          << "episode_123"
+                                          << "123";
+        QTest::newRow("playlist id untouched") << "m3u_ab12"
+                                               << "m3u_ab12"
+                                               << "m3u_ab12"
+                                               << "m3u_ab12";
+        QTest::newRow("TMDB id untouched") << "tmdb_603"
+                                           << "tmdb_603"
+                                           << "tmdb_603"
+                                           << "tmdb_603";
+        QTest::newRow("empty stays empty") << ""
+                                           << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("prefix only in the middle") << "5_series_"
+                                                   << "series_5_series_"
+                                                   << "episode_5_series_"
                                                    << "5_series_";
     }
 
@@ -375,12 +475,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<QString>("name");
-        QTest::newRow("0x01") << QByteArray("a\x01" "b") << QStringLiteral("a\u0001b");
+        QTest::newRow("0x01") << QByteArray("a\x01"
+                                            "b")
+                              << QStringLiteral("a\u0001b");
         QTest::newRow("tab") << QByteArray("a\tb") << QStringLiteral("a\tb");
         QTest::newRow("line feed and carriage return") << QByteArray("a\r\nb") << QStringLiteral("a\r\nb");
         QTest::newRow("0x1F at the end") << QByteArray("ab\x1f") << QStringLiteral("ab\u001f");
         QTest::newRow("beside escapes and Arabic") << QByteArray("\\\"\x02\\u0041 \xD9\x81\x03")
-                                                  << QStringLiteral("\"\u0002A \u0641\u0003");
+                                                   << QStringLiteral("\"\u0002A \u0641\u0003");
     }
 
     void rawControlCharacters()
