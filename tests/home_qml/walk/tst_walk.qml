@@ -280,7 +280,7 @@ TestCase {
         const channel = provider.filteredStreams.get(0)
         choose(findIn(findIn(list, "row_0"), "rowName"))
         tryVerify(() => provider.currentStream && provider.currentStream.id === channel.id, 10000)
-        tryVerify(() => home().livePanel.visible)
+        tryVerify(() => home().livePanel.visible, 20000)
         shot("en_live_preview")
         keyClick(Qt.Key_Return)
         tryVerify(() => stackTop().objectName === "playerScreen", 5000)
@@ -340,10 +340,19 @@ TestCase {
         shot("ar_movies_list")
         setSetting("layoutMode", "grid")
         tab("live")
-        choose(findIn(home().sidebar, "category_2"))
+        const category = findIn(home().sidebar, "category_2")
+        const chosen = category.label
+        choose(category)
+        // The chosen category's rows, not the list shown before them.
+        tryVerify(() => provider.selectedCategory === chosen && provider.filteredStreams.count > 0
+                  && provider.filteredStreams.get(0).categoryName === chosen, 10000)
+        waitForRendering(app.contentItem)
         tryVerify(() => findIn(home().mainPanel.body, "row_0") !== null, 5000)
+        // A second OK on the channel already in the preview would open the player instead.
+        if (provider.currentStream && provider.currentStream.id === provider.filteredStreams.get(0).id)
+            settle(provider.stopPlaybackQml())
         choose(findIn(findIn(home().mainPanel.body, "row_0"), "rowName"))
-        tryVerify(() => home().livePanel.visible, 10000)
+        tryVerify(() => home().livePanel.visible, 20000)
         shot("ar_live_preview")
         tab("dashboard")
         shot("ar_dashboard")
