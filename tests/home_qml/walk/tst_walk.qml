@@ -150,6 +150,7 @@ TestCase {
         key(Qt.Key_Return)
         tryCompare(home(), "currentType", type, 10000)
         tryVerify(() => provider.filteredStreams.count > 0, 10000)
+        tryVerify(() => findIn(home().mainPanel.body, type === "live" ? "row_0" : "tile_0") !== null, 10000)
         waitForRendering(app.contentItem)
     }
 
@@ -189,6 +190,7 @@ TestCase {
         tryVerify(() => provider.selectedCategory === chosen && provider.filteredStreams.count > 0
                   && provider.filteredStreams.get(0).categoryName === chosen, 10000)
         waitForRendering(app.contentItem)
+        tryVerify(() => findIn(home().mainPanel.body, "row_0") !== null, 10000)
         key(data.ahead)
         verify(inside(focused(), home().mainPanel.body), "the focus is in the channel list")
         key(Qt.Key_Return)
