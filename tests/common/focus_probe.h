@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 // The remote's focus rule, checked on a live window after a key: one item has the focus, it is
 // shown (visible, inside the window and every clipping view around it, not a delegate parked
@@ -137,6 +138,18 @@ inline QString focusProblem(const QQuickItem *item)
     if (showing.size() == 1 && !isInside(showing.first(), active))
         return QStringLiteral("%1 draws a focus that %2 holds").arg(names.first(), describe(active));
     return {};
+}
+
+// The same after letting the window settle for up to `ms` (a key may move the focus through a
+// queued call): empty as soon as the focus is sound, else the last problem seen.
+inline QString settledFocusProblem(const QQuickItem *item, int ms = 1000)
+{
+    QString problem = focusProblem(item);
+    for (int waited = 0; !problem.isEmpty() && waited < ms; waited += 50) {
+        QTest::qWait(50);
+        problem = focusProblem(item);
+    }
+    return problem;
 }
 
 } // namespace test

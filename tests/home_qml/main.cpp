@@ -165,8 +165,9 @@ public:
         test::wait(p->updateSettings(s));
     }
 
-    // Empty when the focus of the item's window is sound, else what is wrong with it.
-    Q_INVOKABLE QString focusProblem(QQuickItem *item) const { return test::focusProblem(item); }
+    // Empty when the focus of the item's window is sound (given up to 1 s to settle), else what is
+    // wrong with it.
+    Q_INVOKABLE QString focusProblem(QQuickItem *item) const { return test::settledFocusProblem(item); }
 
     Q_INVOKABLE QString env(const QString &name) const
     {

@@ -64,8 +64,9 @@ public:
     }
 
     // QML and C++ must see one and the same holder.
-    // Empty when the focus of the item's window is sound, else what is wrong with it.
-    Q_INVOKABLE QString focusProblem(QQuickItem *item) const { return test::focusProblem(item); }
+    // Empty when the focus of the item's window is sound (given up to 1 s to settle), else what is
+    // wrong with it.
+    Q_INVOKABLE QString focusProblem(QQuickItem *item) const { return test::settledFocusProblem(item); }
     Q_INVOKABLE bool isSharedHolder(QObject *holder) const { return holder == AppProvider::instance(); }
 
     void make()

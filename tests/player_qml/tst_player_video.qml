@@ -56,11 +56,7 @@ TestCase {
     // After every key one shown item draws the focus, and it is the item OK acts on.
     function pressKey(k) {
         keyClick(k)
-        let problem = TestMedia.focusProblem(testCase.parent)
-        for (let i = 0; i < 20 && problem !== ""; ++i) {
-            wait(50)
-            problem = TestMedia.focusProblem(testCase.parent)
-        }
+        const problem = TestMedia.focusProblem(testCase.parent)
         verify(problem === "", "after key " + k + ": " + problem)
     }
 

@@ -20,8 +20,9 @@ public:
     {
         return qEnvironmentVariable(name.toUtf8().constData());
     }
-    // Empty when the focus of the item's window is sound, else what is wrong with it.
-    Q_INVOKABLE QString focusProblem(QQuickItem *item) const { return test::focusProblem(item); }
+    // Empty when the focus of the item's window is sound (given up to 1 s to settle), else what is
+    // wrong with it.
+    Q_INVOKABLE QString focusProblem(QQuickItem *item) const { return test::settledFocusProblem(item); }
 };
 
 // Qt Quick Test cannot mark a key event as auto-repeat; long presses need it.

@@ -62,11 +62,7 @@ TestCase {
     // After every key one shown item draws the focus, and it is the item OK acts on.
     function pressKey(k) {
         keyClick(k)
-        let problem = TestEnv.focusProblem(testCase.parent)
-        for (let i = 0; i < 20 && problem !== ""; ++i) {
-            wait(50)
-            problem = TestEnv.focusProblem(testCase.parent)
-        }
+        const problem = TestEnv.focusProblem(testCase.parent)
         verify(problem === "", "after key " + k + ": " + problem)
     }
 

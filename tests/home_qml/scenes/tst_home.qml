@@ -98,11 +98,7 @@ TestCase {
 
     // After every key one shown item draws the focus, and it is the item OK acts on.
     function checkFocus(after) {
-        let problem = HomeTest.focusProblem(app.contentItem)
-        for (let i = 0; i < 20 && problem !== ""; ++i) {
-            wait(50)
-            problem = HomeTest.focusProblem(app.contentItem)
-        }
+        const problem = HomeTest.focusProblem(app.contentItem)
         verify(problem === "", after + ": " + problem)
     }
 

@@ -98,11 +98,7 @@ TestCase {
     function key(k, times) {
         for (let i = 0; i < (times === undefined ? 1 : times); ++i) {
             keyClick(k)
-            let problem = HomeTest.focusProblem(app.contentItem)
-            for (let n = 0; n < 20 && problem !== ""; ++n) {
-                wait(50)
-                problem = HomeTest.focusProblem(app.contentItem)
-            }
+            const problem = HomeTest.focusProblem(app.contentItem)
             verify(problem === "", "after key " + k + ": " + problem)
         }
     }
