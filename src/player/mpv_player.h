@@ -34,13 +34,9 @@ class MpvPlayer : public PlayerEngine {
     QML_ELEMENT
     QML_UNCREATABLE("The player is created by the application")
 
-    Q_PROPERTY(double position READ position NOTIFY positionChanged)
-    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
-    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
     Q_PROPERTY(bool eofReached READ eofReached NOTIFY eofReachedChanged)
-    Q_PROPERTY(QVariantList tracks READ tracks NOTIFY tracksChanged)
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
 
 public:
@@ -65,7 +61,7 @@ public:
     double duration() const override { return m_duration; }
     bool paused() const { return m_paused; }
     bool loaded() const { return m_loaded; }
-    bool playing() const { return m_loaded && !m_paused; }
+    bool playing() const override { return m_loaded && !m_paused; }
     bool eofReached() const { return m_eofReached; }
     QVariantList tracks() const override { return m_tracks; }
     double volume() const { return m_volume; }
@@ -76,15 +72,15 @@ public:
     // Completes once the core is idle again.
     QCoro::Task<> stop() override;
 
-    Q_INVOKABLE void setVolume(double volume) override; // clamped to 0..100
-    Q_INVOKABLE void seekAbsolute(double seconds) override;
+    void setVolume(double volume) override; // clamped to 0..100
+    void seekAbsolute(double seconds) override;
     Q_INVOKABLE void seekRelative(double seconds);
-    Q_INVOKABLE void cyclePause() override;
-    Q_INVOKABLE void setPaused(bool paused) override;
+    void cyclePause() override;
+    void setPaused(bool paused) override;
     // type: "video", "audio" or "sub"; id: a track id, or "no" / "auto".
-    Q_INVOKABLE void setTrack(const QString &type, const QVariant &id) override;
+    void setTrack(const QString &type, const QVariant &id) override;
     int trackChoices() const override { return m_trackChoices; }
-    Q_INVOKABLE void setHwdec(const QString &mode) override;
+    void setHwdec(const QString &mode) override;
     // Any mpv property; named apart from QObject::setProperty so the two are never confused.
     Q_INVOKABLE void setEngineProperty(const QString &name, const QVariant &value);
 
@@ -98,12 +94,9 @@ public:
     void setRenderEpochSource(std::function<uint64_t()> source);
 
 Q_SIGNALS:
-    void positionChanged();
     void pausedChanged();
     void loadedChanged();
-    void playingChanged();
     void eofReachedChanged();
-    void tracksChanged();
     void volumeChanged();
 
     void fileLoaded();

@@ -10,7 +10,7 @@ FocusScope {
     objectName: "homeScreen"
 
     // The state holder; tests hand in their own.
-    property var provider: typeof AppProvider !== "undefined" ? AppProvider : null
+    property AppProvider provider: AppProvider
 
     // Screen state.
     property bool showFavorites: false

@@ -11,7 +11,7 @@ FocusScope {
     objectName: "initialCheck"
 
     // The state holder; tests hand in an object with the same properties.
-    property var provider: typeof AppProvider !== "undefined" ? AppProvider : null
+    property AppProvider provider: AppProvider
 
     readonly property bool started: !!provider && provider.isInitialized && provider.isReady
     // "splash", "servers" or "home".

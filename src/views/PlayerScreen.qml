@@ -11,12 +11,12 @@ FocusScope {
     objectName: "playerScreen"
 
     // The state holder; tests hand in an object with the same members.
-    property var provider: typeof AppProvider !== "undefined" ? AppProvider : null
+    property AppProvider provider: AppProvider
 
     // Emitted when the screen has stopped playback and wants to go (the stack pops it).
     signal closeRequested()
 
-    readonly property var engine: provider ? provider.player : null
+    readonly property PlayerEngine engine: provider ? provider.player : null
     readonly property var stream: provider ? provider.currentStream : null
     readonly property bool isLive: !!stream && stream.streamType === "live"
     readonly property bool isEpisode: !!stream && stream.streamType === "series"

@@ -11,7 +11,7 @@ FocusScope {
     objectName: "serversScreen"
 
     // The state holder; tests hand in an object with the same properties.
-    property var provider: typeof AppProvider !== "undefined" ? AppProvider : null
+    property AppProvider provider: AppProvider
 
     readonly property bool rtl: !provider || !provider.settings || provider.settings.language === "ar"
     // Taller than wide, or narrower than 700: one scrolling column.
@@ -24,6 +24,8 @@ FocusScope {
     readonly property var guard: ({ alive: true })
     // The card whose dialog is open, to give the focus back to it.
     property Item opener: null
+    // The id of the playlist whose card opened the dialogs (empty for the add card).
+    property string openerId: ""
 
     LayoutMirroring.enabled: rtl
     LayoutMirroring.childrenInherit: true
@@ -63,11 +65,17 @@ FocusScope {
     function _restoreFocus(): void {
         if (!guard.alive)
             return
-        if (opener && opener.visible)
+        // A saved edit moves the playlist's row to the end of the list: its card, not the
+        // cell that opened the dialog, gets the focus back.
+        const card = openerId !== "" ? panel.cardOf(openerId) : null
+        if (card)
+            card.forceActiveFocus()
+        else if (opener && opener.visible)
             opener.forceActiveFocus()
         else
             screen.forceActiveFocus()
         opener = null
+        openerId = ""
     }
 
     function _connect(profile): void {
@@ -80,6 +88,7 @@ FocusScope {
 
     function _showServerActionDialog(profile, card: Item): void {
         opener = card
+        openerId = profile.id
         actionDialog.profile = profile
         actionDialog.locked = !!profile.isLocked
         const active = provider.activeServer

@@ -10,7 +10,7 @@ ApplicationWindow {
     objectName: "zavoraApp"
 
     // The state holder; tests hand in an object with the same properties.
-    property var provider: typeof AppProvider !== "undefined" ? AppProvider : null
+    property AppProvider provider: AppProvider
 
     readonly property bool isArabic: !provider || !provider.settings
                                      || provider.settings.language === "ar"

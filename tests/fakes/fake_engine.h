@@ -23,17 +23,28 @@ public:
     // A failed open reports an error as well, as the real engine does.
     bool errorOnFailedOpen = true;
 
-    void setPosition(double seconds) { m_position = seconds; }
+    void setPosition(double seconds)
+    {
+        m_position = seconds;
+        emit positionChanged();
+    }
     void setDuration(double seconds)
     {
         m_duration = seconds;
         emit durationChanged();
     }
-    void setTracks(const QVariantList &tracks) { m_tracks = tracks; }
+    void setTracks(const QVariantList &tracks)
+    {
+        m_tracks = tracks;
+        emit tracksChanged();
+    }
     void finish(bool eof) { emit completed(eof); }
     void fail(const QString &message) { emit error(message); }
 
     // --- what was asked of it
+    // Every request in order: "open:<url>", "stop", "seek:<s>", "pause", "paused:<0|1>",
+    // "track:<type>:<id>", "volume:<v>", "hwdec:<mode>".
+    QStringList calls;
     QStringList opened;
     QList<double> seeks;
     QList<QPair<QString, QVariant>> trackSets;
@@ -45,41 +56,75 @@ public:
 
     double position() const override { return m_position; }
     double duration() const override { return m_duration; }
+    bool playing() const override { return m_loaded && !paused; }
     QVariantList tracks() const override { return m_tracks; }
     int trackChoices() const override { return int(trackSets.size()); }
 
     QCoro::Task<bool> open(QString url) override
     {
         opened << url;
+        calls << QStringLiteral("open:") + url;
         if (openDelay.count() > 0) {
             auto sleeping = QCoro::sleepFor(openDelay); // named: GCC 12 and awaited temporaries
             co_await sleeping;
         }
         if (!opens && errorOnFailedOpen)
             emit error(QStringLiteral("cannot open ") + url);
+        setLoaded(opens);
         co_return opens;
     }
     QCoro::Task<> stop() override
     {
         ++stops;
+        calls << QStringLiteral("stop");
+        setLoaded(false);
         co_return;
     }
-    void setVolume(double v) override { volume = v; }
+    void setVolume(double v) override
+    {
+        volume = v;
+        calls << QStringLiteral("volume:%1").arg(v);
+    }
     void seekAbsolute(double seconds) override
     {
         seeks << seconds;
-        m_position = seconds;
+        calls << QStringLiteral("seek:%1").arg(seconds);
+        setPosition(seconds);
     }
     void cyclePause() override
     {
         paused = !paused;
         ++pauseToggles;
+        calls << QStringLiteral("pause");
+        emit playingChanged();
     }
-    void setPaused(bool p) override { paused = p; }
-    void setTrack(const QString &type, const QVariant &id) override { trackSets.append({type, id}); }
-    void setHwdec(const QString &mode) override { hwdec = mode; }
+    void setPaused(bool p) override
+    {
+        paused = p;
+        calls << QStringLiteral("paused:%1").arg(int(p));
+        emit playingChanged();
+    }
+    void setTrack(const QString &type, const QVariant &id) override
+    {
+        trackSets.append({type, id});
+        calls << QStringLiteral("track:%1:%2").arg(type, id.toString());
+    }
+    void setHwdec(const QString &mode) override
+    {
+        hwdec = mode;
+        calls << QStringLiteral("hwdec:") + mode;
+    }
 
 private:
+    void setLoaded(bool loaded)
+    {
+        if (m_loaded == loaded)
+            return;
+        m_loaded = loaded;
+        emit playingChanged();
+    }
+
+    bool m_loaded = false;
     double m_position = 0;
     double m_duration = 0;
     QVariantList m_tracks;

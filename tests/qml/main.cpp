@@ -1,7 +1,7 @@
 #include "common/focus_probe.h"
+#include "test_core.h"
 #include "focus_navigator.h"
 #include "fonts.h"
-#include "list_models.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -55,50 +55,6 @@ public:
     }
 };
 
-// Real list models for the stand-in state holder, so screens see the same rows and roles.
-class TestModels : public QObject {
-    Q_OBJECT
-public:
-    Q_INVOKABLE ServerListModel *serverList()
-    {
-        auto *model = new ServerListModel(this);
-        QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
-        return model;
-    }
-    // A profile from its stored form; "playlistPassword" sets the backend's lock.
-    Q_INVOKABLE ServerProfile profile(const QVariantMap &map) const
-    {
-        ServerProfile p = ServerProfile::fromMap(map);
-        if (map.contains(QStringLiteral("playlistPassword")))
-            p.playlistPassword = map.value(QStringLiteral("playlistPassword")).toString();
-        return p;
-    }
-    Q_INVOKABLE void setServers(ServerListModel *model, const QVariantList &maps) const
-    {
-        QList<ServerProfile> rows;
-        for (const QVariant &m : maps)
-            rows.append(profile(m.toMap()));
-        model->replace(rows);
-    }
-    // Replaces the row with the profile's id, or appends the profile.
-    Q_INVOKABLE void putServer(ServerListModel *model, const ServerProfile &p) const
-    {
-        QList<ServerProfile> rows = model->rows();
-        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.id == p.id; });
-        if (it != rows.end())
-            *it = p;
-        else
-            rows.append(p);
-        model->replace(rows);
-    }
-    Q_INVOKABLE void removeServer(ServerListModel *model, const QString &id) const
-    {
-        QList<ServerProfile> rows = model->rows();
-        rows.removeIf([&](const ServerProfile &r) { return r.id == id; });
-        model->replace(rows);
-    }
-};
-
 class Setup : public QObject {
     Q_OBJECT
 public slots:
@@ -108,6 +64,7 @@ public slots:
         registerFonts();
         FocusNavigator::install();
         QQuickStyle::setStyle(QStringLiteral("Material"));
+        m_core.start();
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -115,13 +72,15 @@ public slots:
         engine->addImportPath(QStringLiteral("qrc:/"));
         qmlRegisterSingletonInstance("ZavoraTest", 1, 0, "TestEnv", &m_env);
         qmlRegisterSingletonInstance("ZavoraTest", 1, 0, "KeySender", &m_keys);
-        qmlRegisterSingletonInstance("ZavoraTest", 1, 0, "TestModels", &m_models);
+        qmlRegisterSingletonInstance("ZavoraTest", 1, 0, "TestCore", &m_core);
     }
+
+    void cleanupTestCase() { m_core.shutDown(); }
 
 private:
     TestEnv m_env;
     KeySender m_keys;
-    TestModels m_models;
+    TestCore m_core;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(qml_shell, Setup)

@@ -11,23 +11,30 @@ TestCase {
     when: windowShown
 
     Component {
-        id: providerComponent
-
-        FakeProvider {}
-    }
-
-    Component {
         id: appComponent
 
         ZavoraApp {}
     }
 
-    function makeApp(state) {
-        const provider = createTemporaryObject(providerComponent, testCase, state)
+    readonly property var panel: ({ id: "1700000000001", name: "Panel", type: "xtream", isActive: 1,
+                                    host: TestCore.panelHost, username: TestCore.panelUser,
+                                    password: TestCore.panelPassword })
+
+    // The application window over a fresh holder (TestCore.make's options).
+    function makeApp(options) {
+        const provider = TestCore.make(options)
         const app = createTemporaryObject(appComponent, testCase, { provider: provider })
         verify(app)
         waitForRendering(app.contentItem)
         return { provider: provider, app: app, stack: findChild(app.contentItem, "stack") }
+    }
+
+    // The window while the start-up waits for a slow panel: the splash with its bar part filled.
+    function makeLoading(language) {
+        const made = makeApp({ servers: [panel], stall: 60000, settings: { language: language } })
+        tryVerify(() => made.provider.initProgress > 0)
+        compare(made.stack.currentItem.content.objectName, "splash")
+        return made
     }
 
     function checkDirection(app, rtl) {
@@ -54,26 +61,26 @@ TestCase {
     }
 
     function test_direction(data) {
-        const made = makeApp({ initProgress: 0.4, settings: { language: data.language } })
+        const made = makeLoading(data.language)
         compare(made.app.title, "Zavora IPTV PRO")
         checkDirection(made.app, data.rtl)
     }
 
     function test_directionSwitchesAtRuntime() {
-        const made = makeApp({ initProgress: 0.4, settings: { language: "en" } })
+        const made = makeLoading("en")
         checkDirection(made.app, false)
-        made.provider.settings = { language: "ar" }
+        TestCore.setSetting("language", "ar")
         checkDirection(made.app, true)
-        made.provider.settings = { language: "en" }
+        TestCore.setSetting("language", "en")
         checkDirection(made.app, false)
     }
 
     function test_pushedScreensFollowDirection() {
-        const made = makeApp({ isInitialized: true, isReady: true, settings: { language: "en" } })
+        const made = makeApp({ settings: { language: "en" } })
         verify(made.app.navigate("/settings"))
         tryCompare(made.stack, "busy", false)
         compare(made.stack.currentItem.mirrored, false)
-        made.provider.settings = { language: "ar" }
+        TestCore.setSetting("language", "ar")
         compare(made.stack.currentItem.mirrored, true)
     }
 
@@ -87,7 +94,7 @@ TestCase {
     }
 
     function test_routes(data) {
-        const made = makeApp({ isInitialized: true, isReady: true })
+        const made = makeApp({})
         const stack = made.stack
         compare(stack.depth, 1)
         compare(stack.currentItem.objectName, "initialCheck")
@@ -107,7 +114,7 @@ TestCase {
     }
 
     function test_unknownRoute() {
-        const made = makeApp({})
+        const made = makeApp({ start: false })
         verify(!made.app.navigate("/nowhere"))
         compare(made.stack.depth, 1)
     }
@@ -120,7 +127,7 @@ TestCase {
     }
 
     function test_backKeys(data) {
-        const made = makeApp({ isInitialized: true, isReady: true })
+        const made = makeApp({})
         const app = made.app
         const stack = made.stack
         app.requestActivate()
@@ -139,12 +146,7 @@ TestCase {
     }
 
     function test_splashScreenshot() {
-        const made = makeApp({
-            isInitialized: true,
-            initProgress: 0.65,
-            initStatus: "جاري تحميل عينة من المسلسلات...",
-            settings: { language: "ar" }
-        })
+        const made = makeLoading("ar")
         const dir = TestEnv.value("ZAVORA_SCREENSHOT_DIR")
         let saved = null
         verify(made.stack.grabToImage(result => {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Zavora
+import ZavoraTest
 
 TestCase {
     id: testCase
@@ -13,12 +14,6 @@ TestCase {
     height: 720
 
     Component {
-        id: providerComponent
-
-        FakeProvider {}
-    }
-
-    Component {
         id: checkComponent
 
         InitialCheck {
@@ -27,63 +22,70 @@ TestCase {
         }
     }
 
-    function makeCheck(state) {
-        const provider = createTemporaryObject(providerComponent, testCase, state)
+    readonly property var panel: ({ id: "1700000000001", name: "Panel", type: "xtream", isActive: 1,
+                                    host: TestCore.panelHost, username: TestCore.panelUser,
+                                    password: TestCore.panelPassword })
+    readonly property var playlist: ({ id: "1700000000002", name: "Sports", type: "m3u", isActive: 1,
+                                       url: TestCore.playlistUrl })
+
+    // A fresh holder (TestCore.make's options) under the start screen.
+    function makeCheck(options) {
+        const provider = TestCore.make(options)
         const check = createTemporaryObject(checkComponent, testCase, { provider: provider })
         return { provider: provider, check: check }
     }
 
     function test_choice_data() {
-        const server = { id: "1700000000000", name: "Home" }
         return [
-            { tag: "nothing loaded", state: {}, screen: "splash" },
-            { tag: "initialised, still loading",
-              state: { isInitialized: true, initProgress: 0.5 }, screen: "splash" },
-            { tag: "ready flag alone", state: { isReady: true, activeServer: server },
+            { tag: "nothing loaded", options: { start: false }, initialized: false, ready: false,
               screen: "splash" },
-            { tag: "ready without server",
-              state: { isInitialized: true, isReady: true }, screen: "serversScreen" },
-            { tag: "ready with server",
-              state: { isInitialized: true, isReady: true, activeServer: server },
-              screen: "homeScreen" },
-            { tag: "failed start without server",
-              state: { isInitialized: true, isReady: true,
-                       errorMessage: "خطأ في التهيئة: boom" }, screen: "serversScreen" },
+            { tag: "initialised, still loading", options: { servers: [panel], stall: 60000 },
+              initialized: true, ready: false, screen: "splash" },
+            { tag: "ready without playlist", options: {}, initialized: true, ready: true,
+              screen: "serversScreen" },
+            { tag: "ready with a playlist", options: { servers: [playlist] }, initialized: true,
+              ready: true, screen: "homeScreen" },
         ]
     }
 
     function test_choice(data) {
-        const made = makeCheck(data.state)
+        const made = makeCheck(data.options)
+        tryCompare(made.provider, "isInitialized", data.initialized)
+        compare(made.provider.isReady, data.ready)
         compare(made.check.content.objectName, data.screen)
     }
 
     function test_followsState() {
-        const made = makeCheck({})
+        // The panel answers each request 1.5 s late: the start shows its steps on the splash.
+        const made = makeCheck({ servers: [panel], stall: 1500 })
         const provider = made.provider
         const check = made.check
         compare(check.content.objectName, "splash")
-
-        provider.isInitialized = true
-        provider.initProgress = 0.65
-        provider.initStatus = "جاري تحميل عينة من المسلسلات..."
+        tryCompare(provider, "isInitialized", true)
+        tryVerify(() => provider.initProgress > 0)
         compare(check.content.objectName, "splash")
-        compare(findChild(check.content, "percentText").text, "65%")
-        compare(findChild(check.content, "statusText").text, "جاري تحميل عينة من المسلسلات...")
+        compare(findChild(check.content, "percentText").text, Math.round(provider.initProgress * 100) + "%")
+        compare(findChild(check.content, "statusText").text, provider.initStatus)
+        verify(provider.initStatus !== "")
 
-        provider.activeServer = { id: "1" }
-        provider.isReady = true
-        compare(check.content.objectName, "homeScreen")
+        TestCore.stallPanel(0)
+        tryCompare(provider, "isReady", true, 20000)
+        tryCompare(check.content, "objectName", "homeScreen")
+    }
 
-        // The active playlist disappears (removed on the backend): servers screen in place.
-        provider.activeServer = null
-        compare(check.content.objectName, "serversScreen")
-
-        provider.activeServer = { id: "2" }
-        compare(check.content.objectName, "homeScreen")
+    function test_addingAPlaylistLeavesTheServersScreen() {
+        const made = makeCheck({})
+        compare(made.check.content.objectName, "serversScreen")
+        // What the add dialog does: store the playlist, then make it the active one.
+        let added = null
+        made.provider.addAndActivateServerQml(TestCore.profile(playlist)).then(ok => { added = ok })
+        tryVerify(() => added !== null, 20000)
+        verify(added)
+        compare(made.check.content.objectName, "homeScreen")
     }
 
     function test_shownScreenHasFocus() {
-        const made = makeCheck({ isInitialized: true, isReady: true })
+        const made = makeCheck({})
         made.check.forceActiveFocus()
         verify(made.check.content.activeFocus)
     }

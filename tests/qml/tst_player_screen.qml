@@ -3,7 +3,8 @@ import QtTest
 import Zavora
 import ZavoraTest
 
-// The player screen driven by keys and taps over a stand-in state holder.
+// The player screen driven by keys and taps over the real state holder, with the scripted media
+// engine in place of libmpv: what the screen asks for is what the engine is asked to do.
 TestCase {
     id: testCase
 
@@ -15,6 +16,9 @@ TestCase {
     readonly property var live: ({ id: "c2", name: "Channel 2", streamType: "live", categoryName: "News" })
     readonly property var movie: ({ id: "m1", name: "A Movie", streamType: "movie", categoryName: "Action" })
     readonly property var episode: ({ id: "e1", name: "Show - Pilot", streamType: "series", categoryName: "Drama" })
+    // The active playlist the episodes' addresses are made from.
+    readonly property var server: ({ id: "p1", name: "Panel", type: "xtream", host: TestCore.panelHost,
+                                     username: TestCore.panelUser, password: TestCore.panelPassword })
     readonly property var channels: [
         { id: "c1", name: "Channel 1", streamType: "live", categoryName: "" },
         { id: "c2", name: "Channel 2", streamType: "live", categoryName: "" },
@@ -29,11 +33,6 @@ TestCase {
     ]
 
     Component {
-        id: providerComponent
-        FakePlayerProvider {}
-    }
-
-    Component {
         id: screenComponent
         PlayerScreen {
             width: testCase.width
@@ -46,10 +45,17 @@ TestCase {
         signalName: "closeRequested"
     }
 
+    // A fresh holder playing `stream` at 100 s of 600, with the channels listed for zapping.
+    // state: episodes (a count) and episodeIndex, settings, channels.
     function makeScreen(stream, state) {
-        const provider = createTemporaryObject(providerComponent, testCase, state || {})
-        provider.currentStream = stream
-        provider.filteredStreams.rows = channels
+        const s = state || {}
+        const provider = TestCore.make({ start: false, active: server, settings: s.settings || {},
+                                         channels: s.channels !== undefined ? s.channels : channels })
+        if (s.episodes !== undefined)
+            provider.setEpisodeList(TestCore.episodes(s.episodes), s.episodeIndex, "Show", "", "Drama")
+        TestCore.play(stream)
+        TestCore.setMedia(100, 600)
+        TestCore.clearCalls()
         // The test case itself is invisible: the screen goes on the window's own root.
         const screen = createTemporaryObject(screenComponent, testCase.parent, { provider: provider })
         verify(screen)
@@ -57,6 +63,13 @@ TestCase {
         closeSpy.target = screen
         tryVerify(() => findChild(screen, "playerKeys").activeFocus)
         return { screen: screen, provider: provider }
+    }
+
+    // What the engine was asked since the screen appeared, of the kinds named ("seek", "open",
+    // "pause", "stop", "track"); all kinds without names.
+    function calls(kinds) {
+        const all = TestCore.calls()
+        return kinds ? all.filter(c => kinds.indexOf(c.split(":")[0]) >= 0) : all
     }
 
     // After every key one shown item draws the focus, and it is the item OK acts on.
@@ -95,19 +108,19 @@ TestCase {
 
     function test_buttons_data() {
         return [
-            { tag: "live", kind: "live", episodes: [],
+            { tag: "live", kind: "live", episodes: 0,
               labels: ["ترجمة", "السابقة", "إيقاف", "التالية", "ملء", "ملء الشاشة"] },
-            { tag: "movie", kind: "movie", episodes: [],
+            { tag: "movie", kind: "movie", episodes: 0,
               labels: ["ترجمة", "-30", "إيقاف", "+30", "ملء", "ملء الشاشة"] },
-            { tag: "movie after a series", kind: "movie", episodes: [{}, {}],
+            { tag: "movie after a series", kind: "movie", episodes: 2,
               labels: ["ترجمة", "-30", "إيقاف", "+30", "ملء", "ملء الشاشة"] },
-            { tag: "episode", kind: "episode", episodes: [],
+            { tag: "episode", kind: "episode", episodes: 0,
               labels: ["ترجمة", "-30", "إيقاف", "+30", "التالية", "ملء", "ملء الشاشة"] },
         ]
     }
 
     function test_buttons(data) {
-        const made = makeScreen(entryOf(data.kind), { episodeList: data.episodes, episodeIndex: 0 })
+        const made = makeScreen(entryOf(data.kind), { episodes: data.episodes, episodeIndex: 0 })
         compare(labels(made.screen), data.labels)
         compare(made.screen.buttons[2].isPrimary, true)
     }
@@ -118,14 +131,14 @@ TestCase {
         return [
             { tag: "live OK", kind: "live", key: Qt.Key_Return, calls: [], controls: true },
             { tag: "movie Select", kind: "movie", key: Qt.Key_Select, calls: [], controls: true },
-            { tag: "live Back leaves", kind: "live", key: Qt.Key_Escape, calls: ["stopPlayback"], controls: false },
+            { tag: "live Back leaves", kind: "live", key: Qt.Key_Escape, calls: ["stop"], controls: false },
             { tag: "movie Back asks", kind: "movie", key: Qt.Key_Back, calls: [], controls: false, dialog: true },
             { tag: "live Left", kind: "live", key: Qt.Key_Left, calls: [], controls: false },
             { tag: "live Right", kind: "live", key: Qt.Key_Right, calls: [], controls: false },
-            { tag: "movie Left", kind: "movie", key: Qt.Key_Left, calls: ["seekRelative:-30"], controls: false },
-            { tag: "movie Right", kind: "movie", key: Qt.Key_Right, calls: ["seekRelative:30"], controls: false },
-            { tag: "live Up", kind: "live", key: Qt.Key_Up, calls: ["playStream:c1"], controls: false },
-            { tag: "live Down", kind: "live", key: Qt.Key_Down, calls: ["playStream:c3"], controls: false },
+            { tag: "movie Left", kind: "movie", key: Qt.Key_Left, calls: ["seek:70"], controls: false },
+            { tag: "movie Right", kind: "movie", key: Qt.Key_Right, calls: ["seek:130"], controls: false },
+            { tag: "live Up", kind: "live", key: Qt.Key_Up, calls: ["open:c1"], controls: false },
+            { tag: "live Down", kind: "live", key: Qt.Key_Down, calls: ["open:c3"], controls: false },
             { tag: "movie Up", kind: "movie", key: Qt.Key_Up, calls: [], controls: true },
             { tag: "episode Down", kind: "episode", key: Qt.Key_Down, calls: [], controls: true },
             { tag: "other key", kind: "movie", key: Qt.Key_A, calls: [], controls: false },
@@ -135,7 +148,8 @@ TestCase {
     function test_keysWithNothingShown(data) {
         const made = makeScreen(entryOf(data.kind))
         pressKey(data.key)
-        compare(made.provider.calls, data.calls)
+        tryVerify(() => calls(["seek", "open", "pause", "stop"]).length >= data.calls.length)
+        compare(calls(["seek", "open", "pause", "stop"]), data.calls)
         compare(made.screen.controlsVisible, data.controls)
         compare(made.screen.exitDialogVisible, !!data.dialog)
         if (data.controls)
@@ -165,16 +179,16 @@ TestCase {
         // Up and Down do nothing while the controls are shown.
         pressKey(Qt.Key_Up)
         pressKey(Qt.Key_Down)
-        compare(made.provider.calls, [])
+        compare(calls(), [])
         verify(made.screen.controlsVisible)
         // OK runs the focused button: -30.
         pressKey(Qt.Key_Right)
         pressKey(Qt.Key_Enter)
-        compare(made.provider.calls, ["seekRelative:-30"])
+        compare(calls(), ["seek:70"])
         // Play/pause flips the flag at once.
         pressKey(Qt.Key_Right)
         pressKey(Qt.Key_Return)
-        compare(made.provider.calls, ["seekRelative:-30", "togglePlayPause"])
+        compare(calls(), ["seek:70", "pause"])
         compare(made.screen.isPlaying, false)
         compare(made.screen.buttons[2].label, "تشغيل")
         // Back only hides them.
@@ -217,9 +231,10 @@ TestCase {
         verify(!made.screen.exitDialogVisible)
         if (data.leaves) {
             tryCompare(closeSpy, "count", 1)
-            compare(made.provider.calls, ["stopPlayback"])
+            compare(calls(), ["stop"])
+            compare(made.provider.currentStream, undefined)
         } else {
-            compare(made.provider.calls, [])
+            compare(calls(), [])
             // Playback goes on and the player has the keys again.
             verify(findChild(made.screen, "playerKeys").activeFocus)
             pressKey(Qt.Key_Return)
@@ -240,16 +255,19 @@ TestCase {
     function test_zapping(data) {
         const made = makeScreen({ id: data.current, name: "?", streamType: "live", categoryName: "" })
         pressKey(data.key)
-        compare(made.provider.calls, ["playStream:" + data.plays])
+        tryVerify(() => made.provider.currentStream.id === data.plays)
+        tryVerify(() => calls(["open"]).length > 0)
+        compare(calls(["open"]), ["open:" + data.plays])
         verify(made.screen.bannerVisible)
         compare(made.screen.bannerText, data.banner)
     }
 
     function test_zappingEmptyList() {
-        const made = makeScreen(live)
-        made.provider.filteredStreams.rows = []
+        const made = makeScreen(live, { channels: [] })
+        compare(made.provider.filteredStreams.count, 0)
         pressKey(Qt.Key_Down)
-        compare(made.provider.calls, [])
+        wait(50)
+        compare(calls(), [])
         verify(!made.screen.bannerVisible)
     }
 
@@ -257,16 +275,16 @@ TestCase {
 
     function test_taps_data() {
         return [
-            { tag: "left third", x: 100, calls: ["seekRelative:-10"] },
-            { tag: "middle", x: 640, calls: ["togglePlayPause"] },
-            { tag: "right third", x: 1200, calls: ["seekRelative:10"] },
+            { tag: "left third", x: 100, calls: ["seek:90"] },
+            { tag: "middle", x: 640, calls: ["pause"] },
+            { tag: "right third", x: 1200, calls: ["seek:110"] },
         ]
     }
 
     function test_taps(data) {
         const made = makeScreen(movie)
         mouseDoubleClickSequence(made.screen, data.x, 360)
-        compare(made.provider.calls, data.calls)
+        compare(calls(), data.calls)
         verify(made.screen.controlsVisible)
     }
 
@@ -276,21 +294,21 @@ TestCase {
         tryVerify(() => made.screen.controlsVisible)
         mouseClick(made.screen, 640, 360)
         tryVerify(() => !made.screen.controlsVisible)
-        compare(made.provider.calls, [])
+        compare(calls(), [])
     }
 
     // --- skip intro and next episode
 
     function test_skipIntro() {
         const made = makeScreen(movie)
-        made.provider.player.duration = 600
-        made.provider.player.position = 30
+        TestCore.setMedia(30, 600)
+        TestCore.clearCalls()
         made.screen._tick()
         const button = findChild(made.screen, "skipIntroButton")
         verify(button.visible)
         tryVerify(() => button.activeFocus)
         pressKey(Qt.Key_Enter)
-        compare(made.provider.calls, ["seekTo:90"])
+        compare(calls(), ["seek:90"])
         verify(!button.visible)
         verify(made.screen.introSkipped)
         // From then on OK is the player's again: it shows the controls, and on pause it pauses.
@@ -298,37 +316,34 @@ TestCase {
         pressKey(Qt.Key_Enter)
         verify(made.screen.controlsVisible)
         pressKey(Qt.Key_Enter)
-        compare(made.provider.calls, ["seekTo:90", "togglePlayPause"])
+        compare(calls(), ["seek:90", "pause"])
     }
 
     function test_skipIntroGoneAfter90() {
         const made = makeScreen(movie)
-        made.provider.player.duration = 600
-        made.provider.player.position = 91
+        TestCore.setMedia(91, 600)
         made.screen._tick()
         verify(!made.screen.skipIntroAvailable)
-        made.provider.player.position = 30
+        TestCore.setMedia(30, 600)
         made.screen._tick()
         verify(!findChild(made.screen, "skipIntroButton").visible)
     }
 
     function test_countdownConditions_data() {
-        const three = [{}, {}, {}]
         return [
-            { tag: "episode near its end", entry: episode, d: 2700, p: 2610, list: three, index: 0, auto: true, starts: true },
-            { tag: "exactly 180 s", entry: episode, d: 180, p: 100, list: three, index: 0, auto: true, starts: false },
-            { tag: "more than 90 s left", entry: episode, d: 2700, p: 2609, list: three, index: 0, auto: true, starts: false },
-            { tag: "movie", entry: movie, d: 2700, p: 2650, list: three, index: 0, auto: true, starts: false },
-            { tag: "last episode", entry: episode, d: 2700, p: 2650, list: three, index: 2, auto: true, starts: false },
-            { tag: "autoPlay off", entry: episode, d: 2700, p: 2650, list: three, index: 0, auto: false, starts: false },
+            { tag: "episode near its end", entry: episode, d: 2700, p: 2610, index: 0, auto: true, starts: true },
+            { tag: "exactly 180 s", entry: episode, d: 180, p: 100, index: 0, auto: true, starts: false },
+            { tag: "more than 90 s left", entry: episode, d: 2700, p: 2609, index: 0, auto: true, starts: false },
+            { tag: "movie", entry: movie, d: 2700, p: 2650, index: 0, auto: true, starts: false },
+            { tag: "last episode", entry: episode, d: 2700, p: 2650, index: 2, auto: true, starts: false },
+            { tag: "autoPlay off", entry: episode, d: 2700, p: 2650, index: 0, auto: false, starts: false },
         ]
     }
 
     function test_countdownConditions(data) {
-        const made = makeScreen(data.entry, { episodeList: data.list, episodeIndex: data.index })
-        made.provider.settings = Object.assign({}, made.provider.settings, { autoPlay: data.auto })
-        made.provider.player.duration = data.d
-        made.provider.player.position = data.p
+        const made = makeScreen(data.entry, { episodes: 3, episodeIndex: data.index,
+                                              settings: { autoPlay: data.auto } })
+        TestCore.setMedia(data.p, data.d)
         made.screen._tick()
         compare(made.screen.countdownActive, data.starts)
         compare(findChild(made.screen, "nextEpisodeCard").visible, data.starts)
@@ -337,14 +352,16 @@ TestCase {
     }
 
     function test_countdownPlaysNextEpisode() {
-        const made = makeScreen(episode, { episodeList: [{}, {}, {}], episodeIndex: 0 })
-        made.provider.player.duration = 2700
-        made.provider.player.position = 2610
+        const made = makeScreen(episode, { episodes: 3, episodeIndex: 0 })
+        TestCore.setMedia(2610, 2700)
         made.screen.introSkipped = true
         made.screen._tick()
         verify(made.screen.countdownActive)
         tryVerify(() => made.screen.countdownSeconds < 10)
-        tryVerify(() => made.provider.calls.indexOf("playNextEpisode") >= 0, 13000)
+        tryVerify(() => calls(["open"]).length > 0, 13000)
+        compare(calls(["open"]), ["open:e2"])
+        compare(made.provider.currentStream.id, "episode_e2")
+        compare(made.provider.episodeIndex, 1)
         verify(!made.screen.countdownActive)
         verify(made.screen.skipIntroAvailable)
         verify(!made.screen.introSkipped)
@@ -352,9 +369,8 @@ TestCase {
     }
 
     function test_cancelCountdown() {
-        const made = makeScreen(episode, { episodeList: [{}, {}], episodeIndex: 0 })
-        made.provider.player.duration = 2700
-        made.provider.player.position = 2650
+        const made = makeScreen(episode, { episodes: 2, episodeIndex: 0 })
+        TestCore.setMedia(2650, 2700)
         made.screen._tick()
         verify(made.screen.countdownActive)
         mouseClick(findChild(made.screen, "cancelNextEpisode"))
@@ -362,17 +378,18 @@ TestCase {
     }
 
     function test_nextButtonAtLastEpisode() {
-        const made = makeScreen(episode, { episodeList: [{}, {}], episodeIndex: 1 })
+        const made = makeScreen(episode, { episodes: 2, episodeIndex: 1 })
         pressKey(Qt.Key_Return)
         made.screen.focusedButton = 4
         pressKey(Qt.Key_Return)
-        compare(made.provider.calls, [])
+        wait(50)
+        compare(calls(), [])
     }
 
     // --- track menu
 
     function openMenu(made) {
-        made.provider.player.tracks = tracks
+        TestCore.setTracks(tracks)
         pressKey(Qt.Key_Return)
         pressKey(Qt.Key_Left)
         pressKey(Qt.Key_Left)
@@ -422,21 +439,21 @@ TestCase {
         compare(made.screen.menuRow, 2)
         pressKey(Qt.Key_Return)
         compare(made.screen.selectedSubtitle, 1)
-        compare(made.provider.player.trackCalls, ["sub:6"])
+        compare(calls(["track"]), ["track:sub:6"])
         verify(made.screen.trackMenuVisible) // OK keeps the menu open
         for (let i = 0; i < 5; ++i)
             pressKey(Qt.Key_Up)
         compare(made.screen.menuRow, 0)
         pressKey(Qt.Key_Return)
         compare(made.screen.selectedSubtitle, -1)
-        compare(made.provider.player.trackCalls, ["sub:6", "sub:no"])
+        compare(calls(["track"]), ["track:sub:6", "track:sub:no"])
         compare(findChild(made.screen, "trackRow_0").chosen, true)
         // Audio: the second track.
         pressKey(Qt.Key_Right)
         pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Select)
         compare(made.screen.selectedAudio, 1)
-        compare(made.provider.player.trackCalls, ["sub:6", "sub:no", "audio:2"])
+        compare(calls(["track"]), ["track:sub:6", "track:sub:no", "track:audio:2"])
         // Back closes the menu; the choices stay for the next opening.
         pressKey(Qt.Key_Escape)
         verify(!made.screen.trackMenuVisible)
@@ -447,13 +464,13 @@ TestCase {
     function test_trackMenuWithoutAudio() {
         const made = makeScreen(movie)
         openMenu(made)
-        made.provider.player.tracks = [{ id: 1, type: "video" }]
+        TestCore.setTracks([{ id: 1, type: "video" }])
         made.screen._loadTracks()
         pressKey(Qt.Key_Right)
         compare(made.screen.menuTab, 1)
         verify(findChild(made.screen, "noTracksText").visible)
         pressKey(Qt.Key_Return)
-        compare(made.provider.player.trackCalls, [])
+        compare(calls(["track"]), [])
         compare(made.screen.selectedAudio, 0)
     }
 
@@ -468,16 +485,15 @@ TestCase {
 
     function test_appearance_data() {
         return [
-            { tag: "larger at 48 does nothing", size: 48, row: 1, presses: 1, expected: 48, calls: 0 },
-            { tag: "smaller at 14 does nothing", size: 14, row: 0, presses: 1, expected: 14, calls: 0 },
-            { tag: "three times larger from 32", size: 32, row: 1, presses: 3, expected: 38, calls: 3 },
-            { tag: "smaller from 32", size: 32, row: 0, presses: 1, expected: 30, calls: 1 },
+            { tag: "larger at 48 does nothing", size: 48, row: 1, presses: 1, expected: 48 },
+            { tag: "smaller at 14 does nothing", size: 14, row: 0, presses: 1, expected: 14 },
+            { tag: "three times larger from 32", size: 32, row: 1, presses: 3, expected: 38 },
+            { tag: "smaller from 32", size: 32, row: 0, presses: 1, expected: 30 },
         ]
     }
 
     function test_appearance(data) {
-        const made = makeScreen(movie)
-        made.provider.settings = Object.assign({}, made.provider.settings, { subtitleSize: data.size })
+        const made = makeScreen(movie, { settings: { subtitleSize: data.size } })
         openMenu(made)
         pressKey(Qt.Key_Left) // appearance tab
         compare(made.screen.menuTab, 2)
@@ -485,8 +501,8 @@ TestCase {
             pressKey(Qt.Key_Down)
         for (let i = 0; i < data.presses; ++i)
             pressKey(Qt.Key_Return)
-        compare(made.provider.settings.subtitleSize, data.expected)
-        compare(made.provider.calls.length, data.calls)
+        tryVerify(() => made.provider.settings.subtitleSize === data.expected)
+        compare(TestCore.storedSettings().subtitleSize, data.expected)
         compare(findChild(made.screen, "subtitleSizeValue").text, String(data.expected))
     }
 
@@ -499,18 +515,19 @@ TestCase {
             pressKey(Qt.Key_Down)
         compare(made.screen.menuRow, 7)
         pressKey(Qt.Key_Return)
-        compare(made.provider.settings.subtitleBackground, "black")
+        tryVerify(() => made.provider.settings.subtitleBackground === "black")
         pressKey(Qt.Key_Up)
         pressKey(Qt.Key_Up)
         pressKey(Qt.Key_Up)
         pressKey(Qt.Key_Return)
         compare(made.screen.menuRow, 4)
-        compare(made.provider.settings.subtitleColor, "green")
-        verify(findChild(made.screen, "appearanceItem_4").current)
+        tryVerify(() => made.provider.settings.subtitleColor === "green")
+        tryVerify(() => findChild(made.screen, "appearanceItem_4").current)
         for (let i = 0; i < 10; ++i)
             pressKey(Qt.Key_Up)
         compare(made.screen.menuRow, 0)
-        compare(made.provider.calls, ["subtitleStyle:32,white,black", "subtitleStyle:32,green,black"])
+        const stored = TestCore.storedSettings()
+        compare([stored.subtitleSize, stored.subtitleColor, stored.subtitleBackground], [32, "green", "black"])
     }
 
     function test_previewSize_data() {
@@ -522,8 +539,7 @@ TestCase {
     }
 
     function test_previewSize(data) {
-        const made = makeScreen(movie)
-        made.provider.settings = Object.assign({}, made.provider.settings, { subtitleSize: data.size })
+        const made = makeScreen(movie, { settings: { subtitleSize: data.size } })
         openMenu(made)
         fuzzyCompare(findChild(made.screen, "trackMenuPanel").parent.previewSize, data.preview, 0.001)
     }

@@ -1,5 +1,5 @@
-// Every case of the servers screen and its dialogs on one stand-in holder; long because each
-// dialog is walked by keys in both layouts.
+// Every case of the servers screen and its dialogs on the real state holder, its playlists on a
+// fake panel on 127.0.0.1; long because each dialog is walked by keys in both layouts.
 import QtQuick
 import QtQuick.Controls
 import QtTest
@@ -19,19 +19,29 @@ TestCase {
     property Item keysWindow: null
 
     readonly property var sampleServers: [
-        { id: "1", name: "Home panel", type: "xtream", host: "http://panel.tv:8080",
-          username: "u", password: "p", isActive: 1 },
-        { id: "2", name: "Sports list", type: "m3u", url: "http://lists.tv/sports.m3u" },
-        { id: "3", name: "Portal playlist", type: "xtream", host: "http://locked.tv",
-          username: "a", password: "b", playlistPassword: "secret" },
-        { id: "4", name: "Backup", type: "xtream", host: "http://backup.tv", username: "x",
-          password: "y" },
+        { id: "1", name: "Home panel", type: "xtream", host: TestCore.panelHost,
+          username: TestCore.panelUser, password: TestCore.panelPassword, isActive: 1 },
+        { id: "2", name: "Sports list", type: "m3u", url: TestCore.playlistUrl },
+        { id: "3", name: "Portal playlist", type: "xtream", host: TestCore.panelHost,
+          username: TestCore.panelUser, password: TestCore.panelPassword, playlistPassword: "secret" },
+        { id: "4", name: "Backup", type: "xtream", host: TestCore.panelHost,
+          username: TestCore.panelUser, password: TestCore.panelPassword },
     ]
+    readonly property var identity: ({ mac: "00:1A:79:4C:22:9B", key: "482913" })
 
-    Component {
-        id: providerComponent
+    // The sample with the backup's account refused by the panel.
+    function withRefusedBackup() {
+        const servers = sampleServers.slice()
+        servers[3] = Object.assign({}, servers[3], { password: "wrong" })
+        return servers
+    }
 
-        ServersFakeProvider {}
+    function storedServer(id) {
+        return TestCore.storedServers().find(p => p.id === id)
+    }
+
+    function storedNames() {
+        return TestCore.storedServers().map(p => p.name)
     }
 
     Component {
@@ -40,10 +50,17 @@ TestCase {
         ServersScreen {}
     }
 
-    function makeScreen(servers, state, size) {
+    // A fresh holder started over these stored profiles (the first one active); options as
+    // TestCore.make takes them.
+    function makeScreen(servers, options, size) {
         keysWindow = testCase.parent
-        const provider = createTemporaryObject(providerComponent, testCase, state || {})
-        provider.setServers(servers || [])
+        const provider = TestCore.make(Object.assign({ servers: servers || [], identity: identity },
+                                                     options || {}))
+        // Locks come from the backend's copy of the playlists; the sample's is put in place.
+        for (const p of servers || []) {
+            if (p.playlistPassword)
+                TestCore.lock(p.id, p.playlistPassword)
+        }
         const s = size || { width: 1280, height: 720 }
         const screen = createTemporaryObject(screenComponent, testCase,
                                              { provider: provider, width: s.width, height: s.height })
@@ -120,18 +137,20 @@ TestCase {
     }
 
     function test_cards() {
-        const made = makeScreen(sampleServers, { activeServer: null })
+        const made = makeScreen(sampleServers)
         const all = cards(made.screen)
         compare(all.length, 5)
         compare(all[4].objectName, "addPlaylistCard")
         compare(findChild(all[0], "cardName").text, "Home panel")
-        compare(findChild(all[0], "cardAddress").text, "http://panel.tv:8080")
-        compare(findChild(all[1], "cardAddress").text, "http://lists.tv/sports.m3u")
+        compare(findChild(all[0], "cardAddress").text, TestCore.panelHost)
+        compare(findChild(all[1], "cardAddress").text, TestCore.playlistUrl)
         compare(findChild(all[2], "cardAddress").text, "محمية بكلمة سر")
-        // Stored flag or the active playlist: gold frame and check mark.
+        // Stored flag or the active playlist: gold frame and check mark. Showing the cards
+        // activates nothing.
+        compare(made.provider.activeServer.id, "1")
         verify(findChild(all[0], "activeMark").visible)
         verify(!findChild(all[3], "activeMark").visible)
-        made.provider.activeServer = made.provider.servers.get(3)
+        verify(TestCore.activate("4"))
         verify(findChild(all[3], "activeMark").visible)
         compare(findChild(all[3], "cardBody").border.color, Qt.color("#FFD700"))
         // The first card takes the screen's first focus: green 3-pixel frame.
@@ -277,21 +296,21 @@ TestCase {
         waitClosed(action)
         const next = popupNamed(made.screen, data.opens)
         waitOpened(next)
-        compare(made.provider.callsNamed("activateServer").length, 0)
+        compare(made.provider.activeServer.id, "1")
         pressKey(Qt.Key_Escape)
         waitClosed(next)
     }
 
     function test_connect_data() {
         return [
-            { tag: "connects", card: 1, error: "", stays: false },
-            { tag: "locked connects", card: 2, error: "", stays: false },
-            { tag: "failure keeps the screen", card: 1, error: "خطأ في الاتصال: refused", stays: true },
+            { tag: "connects", card: 1, stays: false },
+            { tag: "locked connects", card: 2, stays: false },
+            { tag: "refused account keeps the screen", card: 3, refused: true, stays: true },
         ]
     }
 
     function test_connect(data) {
-        const made = makeScreen(sampleServers, { activationError: data.error })
+        const made = makeScreen(data.refused ? withRefusedBackup() : sampleServers)
         cards(made.screen)[data.card].forceActiveFocus()
         pressKey(Qt.Key_Return)
         const dialog = popupNamed(made.screen, "serverActionDialog")
@@ -299,15 +318,19 @@ TestCase {
         compare(findChild(dialog.contentItem, "connectButton").label, "الاتصال")
         pressKey(Qt.Key_Return)
         waitClosed(dialog)
-        const calls = made.provider.callsNamed("activateServer")
-        compare(calls.length, 1)
-        compare(calls[0].value.id, sampleServers[data.card].id)
-        compare(made.provider.hasActiveServer, !data.stays)
+        tryCompare(made.provider, "isLoading", false, 20000)
+        verify(made.screen.visible)
+        if (data.stays) {
+            verify(made.provider.errorMessage !== "")
+        } else {
+            tryCompare(made.provider.activeServer, "id", sampleServers[data.card].id)
+            compare(storedServer(sampleServers[data.card].id).isActive, 1)
+        }
     }
 
     function test_connectedMenuShowsConnected() {
         const made = makeScreen(sampleServers)
-        made.provider.activeServer = made.provider.servers.get(3)
+        verify(TestCore.activate("4"))
         cards(made.screen)[3].forceActiveFocus()
         pressKey(Qt.Key_Return)
         const dialog = popupNamed(made.screen, "serverActionDialog")
@@ -367,17 +390,20 @@ TestCase {
         findChild(content, "editSave").forceActiveFocus()
         pressKey(Qt.Key_Return)
         waitClosed(edit)
-        const saved = made.provider.callsNamed("addServer")
-        compare(saved.length, 1)
-        compare(saved[0].value.id, original.id)
-        // Saved trimmed.
-        compare(saved[0].value.name, original.name + "  2")
+        // Stored trimmed, in place of the profile edited (a replaced row goes last in storage order).
+        tryVerify(() => findChild(cards(made.screen)[3], "cardName").text === original.name + "  2")
+        const saved = storedServer(original.id)
+        compare(TestCore.storedServers().length, sampleServers.length)
+        compare(saved.name, original.name + "  2")
         if (original.type === "xtream")
-            compare(saved[0].value.host, original.host + "/x")
+            compare(saved.host, original.host + "/x")
         else
-            compare(saved[0].value.url, original.url + "/x")
-        compare(made.provider.callsNamed("activateServer").length, 0)
-        tryVerify(() => cards(made.screen)[data.card].activeFocus)
+            compare(saved.url, original.url + "/x")
+        compare(made.provider.activeServer.id, "1")
+        // The focus stays with the playlist edited, wherever its card went.
+        tryVerify(() => focused() && focused().objectName === "playlistCard"
+                        && findChild(focused(), "cardName").text === original.name + "  2",
+                  5000, "focus on " + focused())
     }
 
     function test_editCancelByKeys() {
@@ -393,7 +419,7 @@ TestCase {
         findChild(edit.contentItem, "editCancel").forceActiveFocus()
         pressKey(Qt.Key_Select)
         waitClosed(edit)
-        compare(made.provider.callsNamed("addServer").length, 0)
+        compare(storedServer("2").name, "Sports list")
     }
 
     function test_delete_data() {
@@ -423,11 +449,11 @@ TestCase {
         for (const key of (data.rtlKeys || data.keys))
             pressKey(key)
         waitClosed(dialog)
-        const calls = made.provider.callsNamed("deleteServer")
-        compare(calls.length, data.deleted ? 1 : 0)
+        if (data.deleted)
+            tryVerify(() => cards(made.screen).length === 4)
+        compare(storedNames(), data.deleted ? ["Home panel", "Sports list", "Portal playlist"]
+                                            : ["Home panel", "Sports list", "Portal playlist", "Backup"])
         if (data.deleted) {
-            compare(calls[0].value, "4")
-            compare(cards(made.screen).length, 4)
             // The deleted card is gone: the focus goes to the first card.
             tryVerify(() => cards(made.screen)[0].activeFocus)
         }
@@ -493,27 +519,32 @@ TestCase {
         findChild(content, "apiAdd").forceActiveFocus()
         pressKey(Qt.Key_Return)
         verify(dialog.visible)
-        compare(made.provider.calls.length, 0)
+        compare(TestCore.storedServers().length, 0)
 
-        typeInto(findChild(content, "apiLink"), "http://panel.tv:8080/get.php?username=U&password=P%26Q&type=m3u_plus")
+        // The panel's password holds an "&": the link carries it encoded.
+        typeInto(findChild(content, "apiLink"), TestCore.panelHost + "/get.php?username="
+                 + TestCore.panelUser + "&password=" + encodeURIComponent(TestCore.panelPassword)
+                 + "&type=m3u_plus")
         pressKey(Qt.Key_Down)
         verify(findChild(content, "apiAdd").activeFocus)
         pressKey(Qt.Key_Return)
         waitClosed(dialog)
-        const added = made.provider.callsNamed("addServer")
+        // Stored, then made the active playlist: its catalogue comes from the panel.
+        tryCompare(made.provider, "hasActiveServer", true, 20000)
+        const added = TestCore.storedServers()
         compare(added.length, 1)
-        compare(added[0].value.type, "xtream")
-        compare(added[0].value.host, "http://panel.tv:8080")
-        compare(added[0].value.password, "P&Q")
-        compare(added[0].value.name, "My Server")
-        const activated = made.provider.callsNamed("activateServer")
-        compare(activated.length, 1)
-        compare(activated[0].value.id, added[0].value.id)
+        compare(added[0].type, "xtream")
+        compare(added[0].host, TestCore.panelHost)
+        compare(added[0].password, TestCore.panelPassword)
+        compare(added[0].name, "My Server")
+        compare(made.provider.activeServer.id, added[0].id)
+        tryCompare(made.provider, "isReady", true, 20000)
+        verify(made.provider.errorMessage === "")
     }
 
     function test_addFromXtreamValues_data() {
         return [
-            { tag: "complete", password: "pw", added: true },
+            { tag: "complete", password: TestCore.panelPassword, added: true },
             { tag: "empty password does nothing", password: "", added: false },
         ]
     }
@@ -524,8 +555,8 @@ TestCase {
         const content = dialog.contentItem
         findChild(content, "tab1").forceActiveFocus()
         pressKey(Qt.Key_Return)
-        typeInto(findChild(content, "xtreamHost"), "http://host.tv:25461")
-        typeInto(findChild(content, "xtreamUser"), "me")
+        typeInto(findChild(content, "xtreamHost"), TestCore.panelHost)
+        typeInto(findChild(content, "xtreamUser"), TestCore.panelUser)
         if (data.password !== "")
             typeInto(findChild(content, "xtreamPassword"), data.password)
         if (data.added)
@@ -535,16 +566,17 @@ TestCase {
         if (!data.added) {
             wait(50)
             verify(dialog.visible)
-            compare(made.provider.calls.length, 0)
+            compare(TestCore.storedServers().length, 0)
             return
         }
         waitClosed(dialog)
-        const added = made.provider.callsNamed("addServer")
+        tryCompare(made.provider, "hasActiveServer", true, 20000)
+        const added = TestCore.storedServers()
         compare(added.length, 1)
-        compare(added[0].value.host, "http://host.tv:25461")
-        compare(added[0].value.username, "me")
-        compare(added[0].value.password, "pw")
-        compare(added[0].value.url, "")
+        compare(added[0].host, TestCore.panelHost)
+        compare(added[0].username, TestCore.panelUser)
+        compare(added[0].password, TestCore.panelPassword)
+        compare(added[0].url, "")
     }
 
     function test_copyIcons_data() {
@@ -589,14 +621,19 @@ TestCase {
         const made = makeScreen(sampleServers)
         const layer = findChild(made.screen, "loadingLayer")
         verify(!layer.visible)
-        made.provider.isLoading = true
+        // A connection to a slow panel: the layer covers the screen while it loads.
+        TestCore.stallPanel(1000)
+        let done = false
+        made.provider.activateServerQml(TestCore.storedProfile("4")).then(() => { done = true })
+        tryVerify(() => made.provider.isLoading)
         verify(layer.visible)
         // Pointer input stays with the layer.
         mouseClick(cards(made.screen)[1])
         wait(50)
         verify(!popupNamed(made.screen, "serverActionDialog").visible)
-        made.provider.isLoading = false
-        verify(!layer.visible)
+        TestCore.stallPanel(0)
+        tryVerify(() => done, 20000)
+        tryVerify(() => !layer.visible)
     }
 
     function test_screenshots_data() {
@@ -612,7 +649,6 @@ TestCase {
         testCase.Window.window.width = data.size.width
         testCase.Window.window.height = data.size.height
         const made = makeScreen(sampleServers, {}, data.size)
-        made.provider.activeServer = made.provider.servers.get(0)
         wait(300)
         shoot("servers_" + data.tag)
         testCase.Window.window.width = 1280
@@ -625,9 +661,9 @@ TestCase {
         ZavoraApp {}
     }
 
-    function makeApp(state) {
-        const provider = createTemporaryObject(providerComponent, testCase, state)
-        provider.setServers(sampleServers)
+    // The application over a fresh holder started with these playlists (default: the sample).
+    function makeApp(servers) {
+        const provider = TestCore.make({ servers: servers || sampleServers, identity: identity })
         const app = createTemporaryObject(appComponent, testCase, { provider: provider })
         keysWindow = app.contentItem
         waitForRendering(app.contentItem)
@@ -645,8 +681,7 @@ TestCase {
     }
 
     function test_pushedScreenIsReplacedByHome() {
-        const made = makeApp({ isInitialized: true, isReady: true,
-                               activeServer: { id: "1", name: "Home panel" } })
+        const made = makeApp()
         verify(made.app.navigate("/servers"))
         tryCompare(made.stack, "busy", false)
         const screen = made.stack.currentItem
@@ -658,8 +693,7 @@ TestCase {
     }
 
     function test_backClosesPushedScreen() {
-        const made = makeApp({ isInitialized: true, isReady: true,
-                               activeServer: { id: "1", name: "Home panel" } })
+        const made = makeApp()
         verify(made.app.navigate("/servers"))
         tryCompare(made.stack, "busy", false)
         tryVerify(() => cards(made.stack.currentItem)[0].activeFocus)
@@ -669,11 +703,18 @@ TestCase {
     }
 
     function test_startScreenShowsHomeAfterConnecting() {
-        const made = makeApp({ isInitialized: true, isReady: true })
+        const made = makeApp([])
         const start = made.stack.currentItem
         compare(start.content.objectName, "serversScreen")
-        connectFirstCard(start.content)
-        tryCompare(start.content, "objectName", "homeScreen")
+        const add = cards(start.content)[0]
+        tryVerify(() => add.activeFocus)
+        pressKey(Qt.Key_Return)
+        const dialog = popupNamed(start.content, "addPlaylistDialog")
+        waitOpened(dialog)
+        typeInto(findChild(dialog.contentItem, "apiLink"), TestCore.playlistUrl)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Return)
+        tryCompare(start.content, "objectName", "homeScreen", 20000)
         compare(made.stack.depth, 1)
     }
 }

@@ -39,7 +39,7 @@ Item {
             return
         focused()
         ignoreNextKeyUp = true
-        Qt.callLater(() => { if (btn.activeFocus) FocusNavigator.bringIntoView(btn) })
+        Qt.callLater(() => { if (btn && btn.activeFocus) FocusNavigator.bringIntoView(btn) })
     }
 
     Keys.onPressed: event => {

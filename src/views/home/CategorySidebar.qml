@@ -6,7 +6,7 @@ Rectangle {
     id: sidebar
 
     // The state holder: categories, favourites and history counts, the selected category.
-    required property var provider
+    required property AppProvider provider
     required property bool isArabic
     required property bool showFavorites
     required property bool showHistory

@@ -8,7 +8,7 @@ Rectangle {
     id: panel
 
     // The state holder: the engine and its video, the device identity, the active profile.
-    required property var provider
+    required property AppProvider provider
     required property bool isArabic
     // The channel playing in the preview.
     required property var stream

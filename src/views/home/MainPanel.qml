@@ -8,7 +8,7 @@ Item {
     id: panel
 
     // The state holder the panel shows.
-    required property var provider
+    required property AppProvider provider
     required property string type
     required property bool showHistory
     required property bool showFavorites

@@ -6,7 +6,7 @@ import Zavora
 Item {
     id: view
 
-    property var provider: null
+    property AppProvider provider: null
     // "contain": the whole picture visible; "cover": the window filled, edges cut.
     property string fitMode: "contain"
 

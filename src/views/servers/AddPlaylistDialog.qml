@@ -8,7 +8,7 @@ import Zavora
 DialogFrame {
     id: dialog
 
-    property var provider
+    property AppProvider provider
     // 0: the link tab, 1: the Xtream tab.
     property int currentTab: 0
 

@@ -5,7 +5,7 @@ import Zavora
 Rectangle {
     id: card
 
-    property var provider
+    property AppProvider provider
 
     signal copied()
 

@@ -6,7 +6,7 @@ import Zavora
 Rectangle {
     id: panel
 
-    property var provider
+    property AppProvider provider
 
     signal copied()
 

@@ -6,7 +6,7 @@ import Zavora
 Item {
     id: panel
 
-    property var provider
+    property AppProvider provider
     // The first cell of the grid, which takes the screen's initial focus.
     readonly property Item firstCard: repeater.count > 0 ? repeater.itemAt(0) : addCard
     readonly property int columns: width > 600 ? 3 : 2
@@ -17,6 +17,16 @@ Item {
 
     objectName: "leftPanelMarker"
     implicitHeight: grid.height
+
+    // The card showing the playlist with this id, if any.
+    function cardOf(id: string): Item {
+        for (let i = 0; i < repeater.count; ++i) {
+            const card = repeater.itemAt(i)
+            if (card && card.profile && card.profile.id === id)
+                return card
+        }
+        return null
+    }
 
     function isActive(profile): bool {
         if (!profile)

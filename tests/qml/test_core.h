@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app_provider.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <memory>
+
+class FakeEngine;
+class FakeServer;
+class FakeXtream;
+
+// The real state holder for the screen tests, one per test: a database file of its own, the
+// scripted engine at the media boundary and a fake panel on 127.0.0.1 at the network boundary.
+// A renamed operation or property of the holder fails these tests as it would fail the app.
+class TestCore : public QObject {
+    Q_OBJECT
+    // The fake panel: its address and the account the sample profiles use.
+    Q_PROPERTY(QString panelHost READ panelHost CONSTANT)
+    Q_PROPERTY(QString panelUser READ panelUser CONSTANT)
+    Q_PROPERTY(QString panelPassword READ panelPassword CONSTANT)
+    // Playlist links on the same server: one that loads, one that answers 404.
+    Q_PROPERTY(QString playlistUrl READ playlistUrl CONSTANT)
+    Q_PROPERTY(QString brokenPlaylistUrl READ brokenPlaylistUrl CONSTANT)
+
+public:
+    TestCore();
+    ~TestCore() override;
+
+    // A fresh holder; the previous one is disposed. Options, all optional:
+    //   servers:  stored profiles (their stored form; "playlistPassword" sets the backend lock)
+    //   settings: setting name -> value, stored before start
+    //   channels: live entries (id, name) of the category "News", stored and shown
+    //   identity: { mac, key } stored as the device's id and key
+    //   start:    run the start-up sequence (default true) and wait until it is ready
+    //   active:   without the start-up, the profile (stored form) taken as the active one
+    //   stall:    the panel answers each request this many milliseconds late, and make() does
+    //             not wait for the start-up (it stays on the splash meanwhile)
+    Q_INVOKABLE AppProvider *make(const QVariantMap &options = {});
+
+    // --- the media engine's script and what was asked of it
+    Q_INVOKABLE void setMedia(double position, double duration);
+    Q_INVOKABLE void setTracks(const QVariantList &tracks);
+    // The requests since the last clearCalls(), without volume and hardware decoding; an opened
+    // address is given as the entry id it ends with ("open:c1").
+    Q_INVOKABLE QStringList calls() const;
+    Q_INVOKABLE void clearCalls();
+
+    // An entry as the holder takes it: id, name, streamType, categoryName; the address is made up.
+    Q_INVOKABLE StreamModel entry(const QVariantMap &map) const;
+    // A profile from its stored form; "playlistPassword" sets the backend's lock.
+    Q_INVOKABLE ServerProfile profile(const QVariantMap &map) const;
+    // Episodes as a series screen hands them to the player: maps with id, name and url.
+    Q_INVOKABLE QVariantList episodes(int count) const;
+    // Plays an entry and waits until the engine has it open.
+    Q_INVOKABLE void play(const QVariantMap &map);
+
+    // --- stored state
+    // Changes one setting the way the settings screen does (a changed copy handed back).
+    Q_INVOKABLE void setSetting(const QString &name, const QVariant &value);
+    // The settings row as stored.
+    Q_INVOKABLE QVariantMap storedSettings();
+    // The stored profile with this id, as the holder takes it.
+    Q_INVOKABLE ServerProfile storedProfile(const QString &id);
+    // The profiles as stored (their stored form).
+    Q_INVOKABLE QVariantList storedServers();
+    // Makes the stored profile with this id the active one, as the servers screen's connect does.
+    Q_INVOKABLE bool activate(const QString &id);
+    // Locks a listed profile as the backend's copy of the playlists does (in memory only).
+    Q_INVOKABLE void lock(const QString &id, const QString &password);
+    // Delays each answer of the panel (0: answers at once).
+    Q_INVOKABLE void stallPanel(int milliseconds);
+
+    QString panelHost() const;
+    QString panelUser() const;
+    QString panelPassword() const;
+    QString playlistUrl() const;
+    QString brokenPlaylistUrl() const;
+
+    // Starts the fake panel; the application object must exist.
+    void start();
+    // Disposes the holder and stops the servers while the application still exists.
+    void shutDown();
+
+private:
+    void release();
+
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<FakeXtream> m_panel;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DatabaseService> m_db;
+    std::unique_ptr<FakeEngine> m_engine;
+    std::unique_ptr<AppProvider> m_provider;
+    qsizetype m_callsSeen = 0;
+};
