@@ -6,6 +6,8 @@
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QUrl>
 
@@ -140,6 +142,20 @@ AppProvider *TestCore::make(const QVariantMap &options)
         test::wait(catalogue->_showType(QStringLiteral("live"), {{QStringLiteral("News"), rows.size()}}));
     }
     return m_provider.get();
+}
+
+void TestCore::drain()
+{
+    if (!m_provider)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (m_provider->isLoading() && waited.elapsed() < test::waitLimit().count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Database reads run in order on one thread: once a dashboard read started now is done, the
+    // reads of the flows before it are done too.
+    test::wait(m_provider->_loadDashboard());
+    QCoreApplication::processEvents();
 }
 
 void TestCore::setMedia(double position, double duration)

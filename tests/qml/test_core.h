@@ -37,8 +37,14 @@ public:
     //   start:    run the start-up sequence (default true) and wait until it is ready
     //   active:   without the start-up, the profile (stored form) taken as the active one
     //   stall:    the panel answers each request this many milliseconds late, and make() does
-    //             not wait for the start-up (it stays on the splash meanwhile)
+    //             not wait for the start-up (it stays on the splash meanwhile). Keep it short:
+    //             a stalled request holds one of the few connections the HTTP client opens to
+    //             the panel until it is answered, even after its holder is gone.
     Q_INVOKABLE AppProvider *make(const QVariantMap &options = {});
+
+    // Lets the flows still running end while the QML engine of the test file exists: their QML
+    // tasks call back into it. Each test file calls it when it ends.
+    Q_INVOKABLE void drain();
 
     // --- the media engine's script and what was asked of it
     Q_INVOKABLE void setMedia(double position, double duration);

@@ -10,6 +10,11 @@ TestCase {
     name: "ZavoraApp"
     when: windowShown
 
+    // The flows a test started end while this file's engine exists.
+    function cleanupTestCase() {
+        TestCore.drain()
+    }
+
     Component {
         id: appComponent
 
@@ -31,7 +36,7 @@ TestCase {
 
     // The window while the start-up waits for a slow panel: the splash with its bar part filled.
     function makeLoading(language) {
-        const made = makeApp({ servers: [panel], stall: 60000, settings: { language: language } })
+        const made = makeApp({ servers: [panel], stall: 8000, settings: { language: language } })
         tryVerify(() => made.provider.initProgress > 0)
         compare(made.stack.currentItem.content.objectName, "splash")
         return made

@@ -13,6 +13,11 @@ TestCase {
     width: 1280
     height: 720
 
+    // The flows a test started end while this file's engine exists.
+    function cleanupTestCase() {
+        TestCore.drain()
+    }
+
     Component {
         id: checkComponent
 
@@ -39,7 +44,7 @@ TestCase {
         return [
             { tag: "nothing loaded", options: { start: false }, initialized: false, ready: false,
               screen: "splash" },
-            { tag: "initialised, still loading", options: { servers: [panel], stall: 60000 },
+            { tag: "initialised, still loading", options: { servers: [panel], stall: 8000 },
               initialized: true, ready: false, screen: "splash" },
             { tag: "ready without playlist", options: {}, initialized: true, ready: true,
               screen: "serversScreen" },

@@ -13,6 +13,11 @@ TestCase {
     width: 1280
     height: 720
 
+    // The flows a test started end while this file's engine exists.
+    function cleanupTestCase() {
+        TestCore.drain()
+    }
+
     readonly property var live: ({ id: "c2", name: "Channel 2", streamType: "live", categoryName: "News" })
     readonly property var movie: ({ id: "m1", name: "A Movie", streamType: "movie", categoryName: "Action" })
     readonly property var episode: ({ id: "e1", name: "Show - Pilot", streamType: "series", categoryName: "Drama" })

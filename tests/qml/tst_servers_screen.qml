@@ -15,6 +15,11 @@ TestCase {
     width: 1280
     height: 720
 
+    // The flows a test started end while this file's engine exists.
+    function cleanupTestCase() {
+        TestCore.drain()
+    }
+
     // An item of the window the keys go to (the test's own, or an application window).
     property Item keysWindow: null
 

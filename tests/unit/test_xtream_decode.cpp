@@ -1,3 +1,5 @@
+// The panel's JSON decoded into entries: addresses, every key's accepted shapes, categories and
+// whole objects. Long because each table lists the shapes real panels send, one row apiece.
 #include "catalogue_ids.h"
 #include "xtream_json.h"
 

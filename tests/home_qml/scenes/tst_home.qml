@@ -1,10 +1,11 @@
+// The home screen on the real state holder, driven by keys as a remote would. Long because the
+// sidebar, grids, rows, search and live panel are each walked in both reading directions.
 import QtQuick
 import QtQuick.Controls
 import QtTest
 import Zavora
 import ZavoraHomeTest
 
-// The home screen on the real state holder, driven by keys as a remote would.
 TestCase {
     id: testCase
 
