@@ -747,3 +747,7 @@ void MpvPlayer::reportError(const QString &message)
         },
         Qt::QueuedConnection);
 }
+
+// Compiled with this file rather than with the library's other meta-object code, so that a
+// program that never uses the media engine does not pull libmpv in.
+#include "moc_mpv_player.cpp"

@@ -160,3 +160,7 @@ void VideoController::releaseIn(QQuickWindow *window)
     window->scheduleRenderJob(new ReleaseJob(m_slot), QQuickWindow::BeforeSynchronizingStage);
     window->update();
 }
+
+// Compiled with this file rather than with the library's other meta-object code, so that a
+// program that never uses the media engine does not pull libmpv in.
+#include "moc_video_controller.cpp"

@@ -175,3 +175,7 @@ QQuickFramebufferObject::Renderer *VideoOutput::createRenderer() const
 {
     return new VideoRenderer(m_controller ? m_controller->renderSlot() : nullptr, window());
 }
+
+// Compiled with this file rather than with the library's other meta-object code, so that a
+// program that never uses the media engine does not pull libmpv in.
+#include "moc_video_output.cpp"
