@@ -10,7 +10,7 @@ FocusScope {
 
     objectName: "initialCheck"
 
-    // The state holder; tests hand in an object with the same properties.
+    // The state holder; tests hand in their own.
     property AppProvider provider: AppProvider
 
     readonly property bool started: !!provider && provider.isInitialized && provider.isReady

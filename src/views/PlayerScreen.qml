@@ -10,7 +10,7 @@ FocusScope {
 
     objectName: "playerScreen"
 
-    // The state holder; tests hand in an object with the same members.
+    // The state holder; tests hand in their own.
     property AppProvider provider: AppProvider
 
     // Emitted when the screen has stopped playback and wants to go (the stack pops it).

@@ -10,7 +10,7 @@ FocusScope {
 
     objectName: "serversScreen"
 
-    // The state holder; tests hand in an object with the same properties.
+    // The state holder; tests hand in their own.
     property AppProvider provider: AppProvider
 
     readonly property bool rtl: !provider || !provider.settings || provider.settings.language === "ar"

@@ -9,7 +9,7 @@ ApplicationWindow {
 
     objectName: "zavoraApp"
 
-    // The state holder; tests hand in an object with the same properties.
+    // The state holder; tests hand in their own.
     property AppProvider provider: AppProvider
 
     readonly property bool isArabic: !provider || !provider.settings

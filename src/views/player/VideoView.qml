@@ -14,7 +14,7 @@ Item {
 
     Loader {
         anchors.fill: parent
-        // Without a video output (a stand-in holder in tests) the view stays black.
+        // Without a video output (a holder built without one, in tests) the view stays black.
         active: !!view.provider && !!view.provider.controller
         sourceComponent: VideoOutput {
             objectName: "videoOutput"
