@@ -11,7 +11,8 @@
 //                             first paint
 //   startup.size_cost         home time with 300,000 entries / home time with 10,000
 //
-// `bench_startup --floor` is the minimal window itself.
+// `bench_startup --floor` is the minimal window itself; `bench_startup --prepare <folder> <entries>`
+// writes such a data folder (for ZAVORA_DATA_DIR) to look at a start by hand.
 #include "database_service.h"
 #include "fakes/fake_server.h"
 
@@ -74,11 +75,10 @@ StreamList catalogue(int total)
     return rows;
 }
 
-// A data folder holding `entries` stored entries and an active account on `host`.
-std::unique_ptr<QTemporaryDir> prepareData(int entries, const QString &host)
+// Writes `entries` stored entries and an active account on `host` into `folder`.
+void writeData(const QString &folder, int entries, const QString &host)
 {
-    auto dir = std::make_unique<QTemporaryDir>();
-    DatabaseService db(dir->filePath(QStringLiteral("zavora_v4.db")));
+    DatabaseService db(folder + QStringLiteral("/zavora_v4.db"));
     QCoro::waitFor(db.saveStreams(catalogue(entries), {QStringLiteral("live"), QStringLiteral("movie"), QStringLiteral("series")}));
     ServerProfile p;
     p.id = QStringLiteral("1700000000000");
@@ -89,6 +89,12 @@ std::unique_ptr<QTemporaryDir> prepareData(int entries, const QString &host)
     p.password = QStringLiteral("pass");
     p.isActive = true;
     QCoro::waitFor(db.saveServer(p));
+}
+
+std::unique_ptr<QTemporaryDir> prepareData(int entries, const QString &host)
+{
+    auto dir = std::make_unique<QTemporaryDir>();
+    writeData(dir->path(), entries, host);
     return dir;
 }
 
@@ -238,6 +244,10 @@ int main(int argc, char **argv)
         return runFloor(argc, argv);
 
     QCoreApplication app(argc, argv);
+    if (argc > 3 && qstrcmp(argv[1], "--prepare") == 0) {
+        writeData(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), QStringLiteral("http://127.0.0.1:9"));
+        return 0;
+    }
     const QString player = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/zavora");
     XDisplay display;
     if (!display.ok()) {

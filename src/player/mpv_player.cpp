@@ -750,4 +750,4 @@ void MpvPlayer::reportError(const QString &message)
 
 // Compiled with this file rather than with the library's other meta-object code, so that a
 // program that never uses the media engine does not pull libmpv in.
-#include "moc_mpv_player.cpp"
+#include "moc_mpv_player.cpp" // NOLINT(bugprone-suspicious-include): moc's output, see above

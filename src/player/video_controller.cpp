@@ -163,4 +163,4 @@ void VideoController::releaseIn(QQuickWindow *window)
 
 // Compiled with this file rather than with the library's other meta-object code, so that a
 // program that never uses the media engine does not pull libmpv in.
-#include "moc_video_controller.cpp"
+#include "moc_video_controller.cpp" // NOLINT(bugprone-suspicious-include): moc's output, see above

@@ -178,4 +178,4 @@ QQuickFramebufferObject::Renderer *VideoOutput::createRenderer() const
 
 // Compiled with this file rather than with the library's other meta-object code, so that a
 // program that never uses the media engine does not pull libmpv in.
-#include "moc_video_output.cpp"
+#include "moc_video_output.cpp" // NOLINT(bugprone-suspicious-include): moc's output, see above
