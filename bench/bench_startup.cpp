@@ -1,6 +1,6 @@
 // Start-up of the real player beside a minimal Qt Quick window, both started as processes on the
 // same X display and watched from outside: when the window is mapped, when it first shows
-// anything, and (the player) when the home screen's top bar is on screen. The player starts on a
+// anything, and (the player) when the home screen is on screen (its top bar and its first row). The player starts on a
 // generated database whose active playlist points at a panel that never answers, so what it shows
 // comes from the stored catalogue alone. Run under an X server (scripts/bench gives it Xvfb).
 //
@@ -193,6 +193,20 @@ bool homeTopBar(const std::vector<uint8_t> &px)
     return hits > 150;
 }
 
+// The home screen's content: the row of smart-pick cards under the top bar, green cards across
+// most of the width (the splash is far darker there).
+bool homeContent(const std::vector<uint8_t> &px)
+{
+    const size_t pixels = px.size() / 4;
+    size_t hits = 0;
+    for (size_t i = 0; i + 2 < px.size(); i += 4) {
+        const int b = px[i], g = px[i + 1], r = px[i + 2];
+        if (g >= 45 && g > 2 * r && g > b + 15)
+            ++hits;
+    }
+    return pixels > 0 && hits * 10 > pixels * 4;
+}
+
 // Starts `program` and times its window: mapped, first paint and (when `home`) the home screen.
 Times measure(XDisplay &display, const QString &program, const QStringList &args,
               const QProcessEnvironment &env, bool home)
@@ -217,7 +231,8 @@ Times measure(XDisplay &display, const QString &program, const QStringList &args
             const auto [w, h] = display.size(*window);
             if (t.paintMs < 0 && w > 0 && anyPixel(display.grab(*window, 0, h / 2 - 8, w, 16)))
                 t.paintMs = double(clock.nsecsElapsed()) / 1e6;
-            if (t.paintMs >= 0 && home && w > 240 && homeTopBar(display.grab(*window, w - 240, 0, 240, 48)))
+            if (t.paintMs >= 0 && home && w > 240 && h >= 720 && homeTopBar(display.grab(*window, w - 240, 0, 240, 48))
+                && homeContent(display.grab(*window, 0, 96, w, 10)))
                 t.homeMs = double(clock.nsecsElapsed()) / 1e6;
             if (t.paintMs >= 0 && (!home || t.homeMs >= 0))
                 break;

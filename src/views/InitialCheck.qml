@@ -18,41 +18,39 @@ FocusScope {
     readonly property string shownScreen: !started ? "splash"
                                                    : (provider.hasActiveServer ? "home" : "servers")
     readonly property alias content: loader.item
+    // The home screen's files load off the UI thread while the splash shows; when start-up is
+    // done, the loader finds them ready.
+    property Component _homePreload: null
 
+    // The screens are made from their files when first shown, so the splash does not wait for
+    // the home and servers screens' files to load.
     Loader {
         id: loader
 
         objectName: "initialCheckContent"
         anchors.fill: parent
         focus: true
-        sourceComponent: initialCheck.shownScreen === "home" ? homeScreen
-                       : initialCheck.shownScreen === "servers" ? serversScreen
-                       : splash
-        onLoaded: item.focus = true
-    }
-
-    Component {
-        id: splash
-
-        Splash {
-            progress: initialCheck.provider ? initialCheck.provider.initProgress : 0
-            status: initialCheck.provider ? initialCheck.provider.initStatus : ""
+        onLoaded: {
+            item.focus = true
+            // The splash follows the start-up's progress.
+            if (item.objectName === "splash") {
+                item.progress = Qt.binding(() => initialCheck.provider ? initialCheck.provider.initProgress : 0)
+                item.status = Qt.binding(() => initialCheck.provider ? initialCheck.provider.initStatus : "")
+            }
         }
     }
 
-    Component {
-        id: homeScreen
-
-        HomeScreen {
-            provider: initialCheck.provider
-        }
+    function _show(): void {
+        const file = shownScreen === "home" ? "HomeScreen.qml"
+                   : shownScreen === "servers" ? "ServersScreen.qml" : "Splash.qml"
+        const properties = shownScreen === "splash" ? {} : { provider: initialCheck.provider }
+        loader.setSource(Qt.resolvedUrl(file), properties)
     }
 
-    Component {
-        id: serversScreen
-
-        ServersScreen {
-            provider: initialCheck.provider
-        }
+    onShownScreenChanged: _show()
+    Component.onCompleted: {
+        _show()
+        if (shownScreen === "splash")
+            _homePreload = Qt.createComponent(Qt.resolvedUrl("HomeScreen.qml"), Component.Asynchronous)
     }
 }

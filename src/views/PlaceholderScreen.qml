@@ -6,6 +6,9 @@ import Zavora
 Page {
     id: screen
 
+    // The state holder, as every screen takes it.
+    property AppProvider provider: AppProvider
+
     focus: true
     background: ScreenBackground {}
 

@@ -20,6 +20,9 @@ Rectangle {
         sourceSize.width: Math.max(1, Math.min(1920, backdrop.width))
         sourceSize.height: Math.max(1, Math.min(1080, backdrop.height))
         smooth: true
+        // Decoded off the UI thread: the first frame shows the screen colour at once and the
+        // picture a moment later, instead of waiting for it.
+        asynchronous: true
     }
 
     Rectangle {

@@ -15,37 +15,39 @@ ApplicationWindow {
     readonly property bool isArabic: !provider || !provider.settings
                                      || provider.settings.language === "ar"
 
+    // Each screen is made from its file when it is first shown: starting the app loads the
+    // start screen's files only, not those of every screen it may lead to.
     readonly property var routes: ({
-        "/home": homeRoute,
-        "/servers": serversRoute,
-        "/settings": settingsRoute,
-        "/favorites": favoritesRoute
+        "/home": "HomeScreen.qml",
+        "/servers": "ServersScreen.qml",
+        "/settings": "SettingsScreen.qml",
+        "/favorites": "FavoritesScreen.qml"
     })
 
     // Pushes a fresh screen of the named route; false for an unknown route.
     function navigate(route: string): bool {
-        const screen = routes[route]
-        if (!screen)
+        const file = routes[route]
+        if (!file)
             return false
-        stack.push(screen)
+        stack.push(Qt.resolvedUrl(file), { provider: app.provider })
         return true
     }
 
     // Replaces the current screen with a fresh screen of the named route.
     function replaceWith(route: string): bool {
-        const screen = routes[route]
-        if (!screen)
+        const file = routes[route]
+        if (!file)
             return false
         if (stack.depth <= 1)
-            stack.push(screen)
+            stack.push(Qt.resolvedUrl(file), { provider: app.provider })
         else
-            stack.replace(screen)
+            stack.replace(Qt.resolvedUrl(file), { provider: app.provider })
         return true
     }
 
     // The player is pushed after the caller started playback; it has no route name.
     function openPlayer(): var {
-        return stack.push(playerRoute)
+        return stack.push(Qt.resolvedUrl("PlayerScreen.qml"), { provider: app.provider })
     }
 
     // Pushes a page that has no route name, made from `component` with `properties`.
@@ -133,40 +135,6 @@ ApplicationWindow {
             if (RemoteKeys.isBack(event.key) && !event.isAutoRepeat
                     && app.back())
                 event.accepted = true
-        }
-    }
-
-    Component {
-        id: homeRoute
-
-        HomeScreen {}
-    }
-
-    Component {
-        id: serversRoute
-
-        ServersScreen {
-            provider: app.provider
-        }
-    }
-
-    Component {
-        id: settingsRoute
-
-        SettingsScreen {}
-    }
-
-    Component {
-        id: favoritesRoute
-
-        FavoritesScreen {}
-    }
-
-    Component {
-        id: playerRoute
-
-        PlayerScreen {
-            provider: app.provider
         }
     }
 }
