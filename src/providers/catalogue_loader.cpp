@@ -156,14 +156,16 @@ QCoro::Task<> CatalogueLoader::_init()
         m_catalogue->setCurrentType(kDashboard);
 
         // Instant start: the stored catalogue is shown at once and refreshed behind the screen.
+        // Only whether both types are stored is read here: their counts are for the tabs the home
+        // screen does not show, and on a large catalogue they cost more than the check.
         if (m_servers->activeServer()) {
-            auto countingLive = m_db->getCategoryCounts(kLive);
-            const CategoryCounts live = co_await countingLive;
-            auto countingMovies = m_db->getCategoryCounts(kMovie);
-            const CategoryCounts movies = co_await countingMovies;
+            auto findingLive = m_db->hasStreams(kLive);
+            const bool live = co_await findingLive;
+            auto findingMovies = m_db->hasStreams(kMovie);
+            const bool movies = co_await findingMovies;
             if (!self)
                 co_return;
-            if (!live.isEmpty() && !movies.isEmpty()) {
+            if (live && movies) {
                 setReady(true);
                 notify();
                 auto dashboard = m_discovery->_loadDashboard();

@@ -771,6 +771,17 @@ QCoro::Task<qint64> DatabaseService::countStreamsByType(QString type)
     co_return co_await task;
 }
 
+QCoro::Task<bool> DatabaseService::hasStreams(QString type)
+{
+    auto future = queue([type](Connection &c) -> bool {
+        Query q(c.statement(QStringLiteral("SELECT 1 FROM streams WHERE streamType = ? LIMIT 1")));
+        q->bind(1, type);
+        return q->step();
+    });
+    auto task = orEmpty(std::move(future));
+    co_return co_await task;
+}
+
 QCoro::Task<CategoryCounts> DatabaseService::getCategoryCounts(QString type)
 {
     auto future = queue([type](Connection &c) {

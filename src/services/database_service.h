@@ -83,6 +83,8 @@ public:
     // at least 95 % of their number: a short list never wipes a longer one. Answers how many went.
     QCoro::Task<qint64> removeStreamsByIdPrefix(QString type, QString prefix, qint64 replacing);
     QCoro::Task<qint64> countStreamsByType(QString type);
+    // Whether any entry of `type` is stored: one row looked up, not a count of them all.
+    QCoro::Task<bool> hasStreams(QString type);
     QCoro::Task<CategoryCounts> getCategoryCounts(QString type);
     QCoro::Task<StreamList> getStreamsByTypeAndCategory(QString type, QString category, int limit);
     QCoro::Task<StreamList> searchStreams(QString type, QString query);

@@ -321,10 +321,13 @@ private slots:
 
     void saveStreamsInChunksAndReplaces()
     {
+        QVERIFY(!wait(db().hasStreams("movie")));
         StreamList list;
         for (int i = 0; i < 1201; ++i)
             list << entry(QString::number(i), "movie", "Drama");
         wait(db().saveStreams(list));
+        QVERIFY(wait(db().hasStreams("movie")));
+        QVERIFY(!wait(db().hasStreams("live")));
         QCOMPARE((int)wait(db().countStreamsByType("movie")), 1201);
         QCOMPARE(idsOf(wait(db().getStreamsByTypeAndCategory("movie", all, 2000))), idsOf(list));
         QCOMPARE(idsOf(wait(db().getNewestStreams("movie"))).first(), "1200");
