@@ -52,8 +52,12 @@ int main(int argc, char *argv[])
         ApiSecurity::setDataDirectoryOverride(args.value(dataDir));
 
     MpvPlayer::initializeEngine();
+    // libmpv starts on another thread while the rest of the start-up runs.
+    const MpvPlayer::Options playerOptions = MpvPlayer::Options::fromEnvironment();
+    std::future<mpv_handle *> playerCore = MpvPlayer::prepareCore(playerOptions);
     if (!initializeSqlite()) {
         qCritical("SQLite could not be initialised");
+        MpvPlayer unused(playerOptions, std::move(playerCore)); // destroys the core it made
         return 1;
     }
     registerFonts();
@@ -63,7 +67,7 @@ int main(int argc, char *argv[])
 
     // The engine and where its video is drawn outlive the holder; the controller goes before
     // the engine, as it holds the engine's render side.
-    auto engine = std::make_unique<MpvPlayer>();
+    auto engine = std::make_unique<MpvPlayer>(playerOptions, std::move(playerCore));
     auto videoController = std::make_unique<VideoController>(engine.get(), true);
     const TmdbService tmdb;
     AppProvider::install({.database = DatabaseService::shared(),

@@ -216,13 +216,27 @@ MpvPlayer::MpvPlayer(const Options &options, QObject *parent)
 {
     if (const char *numeric = std::setlocale(LC_NUMERIC, nullptr); !numeric || std::strcmp(numeric, "C") != 0)
         initializeEngine();
+    adopt(options, createCore(options));
+}
 
+MpvPlayer::MpvPlayer(const Options &options, std::future<mpv_handle *> core, QObject *parent)
+    : PlayerEngine(parent)
+{
+    adopt(options, core.get());
+}
+
+std::future<mpv_handle *> MpvPlayer::prepareCore(const Options &options)
+{
+    return std::async(std::launch::async, [options] { return createCore(options); });
+}
+
+mpv_handle *MpvPlayer::createCore(const Options &options)
+{
     mpv_handle *raw = mpv_create();
     if (!raw) {
         qCWarning(lcPlayer) << "mpv_create failed";
-        return;
+        return nullptr;
     }
-    m_needsRenderContext = options.videoOutput == QLatin1String("libmpv");
     const auto set = [raw](const char *name, const QString &value) {
         if (mpv_set_option_string(raw, name, value.toUtf8().constData()) < 0)
             qCWarning(lcPlayer) << "option refused:" << name << logging::redacted(value);
@@ -243,8 +257,16 @@ MpvPlayer::MpvPlayer(const Options &options, QObject *parent)
     if (mpv_initialize(raw) < 0) {
         qCWarning(lcPlayer) << "mpv_initialize failed";
         mpv_terminate_destroy(raw);
-        return;
+        return nullptr;
     }
+    return raw;
+}
+
+void MpvPlayer::adopt(const Options &options, mpv_handle *raw)
+{
+    m_needsRenderContext = options.videoOutput == QLatin1String("libmpv");
+    if (!raw)
+        return;
     // Whoever holds the last reference (this object or the render resources) destroys the core.
     m_handle = std::shared_ptr<mpv_handle>(raw, [](mpv_handle *h) { mpv_terminate_destroy(h); });
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -54,6 +55,12 @@ public:
 
     explicit MpvPlayer(QObject *parent = nullptr);
     explicit MpvPlayer(const Options &options, QObject *parent = nullptr);
+    // Adopts a core made by prepareCore with the same options (waiting for it if need be).
+    MpvPlayer(const Options &options, std::future<mpv_handle *> core, QObject *parent = nullptr);
+
+    // Starts creating and initialising a core on another thread, so that the application can
+    // overlap libmpv's start with its own. initializeEngine() must have run.
+    static std::future<mpv_handle *> prepareCore(const Options &options);
     ~MpvPlayer() override;
 
     bool isValid() const { return bool(m_handle); }
@@ -104,6 +111,8 @@ Q_SIGNALS:
     void playbackRestarted();
 
 private:
+    static mpv_handle *createCore(const Options &options);
+    void adopt(const Options &options, mpv_handle *raw);
     void drainEvents();
     void handleEvent(const mpv_event &event);
     void handlePropertyChange(uint64_t id, const void *data);

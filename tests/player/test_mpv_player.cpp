@@ -117,6 +117,20 @@ private Q_SLOTS:
         }
     }
 
+    // The start-up path: the core made on another thread, adopted by the player.
+    void preparedCorePlays()
+    {
+        MpvPlayer::Options options;
+        options.videoOutput = QStringLiteral("null");
+        options.audioOutput = QStringLiteral("null");
+        MpvPlayer player(options, MpvPlayer::prepareCore(options));
+        QVERIFY(player.isValid());
+        const auto result = awaitTask(player.open(m_server->url(QStringLiteral("clip.ts")).toString()));
+        QVERIFY(result.has_value());
+        QVERIFY(*result);
+        QTRY_VERIFY(player.duration() > 0);
+    }
+
     void positionAdvancesWhilePlaying()
     {
         auto player = makePlayer();
