@@ -9,6 +9,7 @@
 #include "database_service.h"
 #include "focus_navigator.h"
 #include "fonts.h"
+#include "generated_catalogue.h"
 #include "image_cache.h"
 
 #include <QCoreApplication>
@@ -35,29 +36,6 @@ namespace {
 constexpr int kLive = 20'000;
 constexpr int kMovies = 50'000;
 constexpr int kSeries = 30'000;
-
-StreamList catalogue()
-{
-    StreamList rows;
-    rows.reserve(kLive + kMovies + kSeries);
-    auto add = [&](const QString &type, int count, int categories) {
-        for (int i = 0; i < count; ++i) {
-            StreamModel s;
-            s.id = type + QLatin1Char('_') + QString::number(i);
-            s.name = QStringLiteral("%1 title %2 HD").arg(type).arg(i);
-            s.url = QStringLiteral("http://127.0.0.1:9/") + s.id;
-            s.streamType = type;
-            s.categoryName = QStringLiteral("%1 category %2").arg(type).arg(i % categories);
-            s.rating = QString::number(5 + (i % 50) / 10.0);
-            s.isSeries = type == QLatin1String("series");
-            rows.append(s);
-        }
-    };
-    add(QStringLiteral("live"), kLive, 40);
-    add(QStringLiteral("movie"), kMovies, 25);
-    add(QStringLiteral("series"), kSeries, 20);
-    return rows;
-}
 
 void settle(QCoro::Task<> task)
 {
@@ -238,7 +216,7 @@ int main(int argc, char *argv[])
         DatabaseService *db = DatabaseService::shared();
         QElapsedTimer t;
         t.start();
-        settle(db->saveStreams(catalogue()));
+        settle(db->saveStreams(generatedCatalogue(kLive, kMovies, kSeries)));
         ServerProfile server;
         server.id = QStringLiteral("1700000000000");
         server.name = QStringLiteral("Bench");

@@ -15,6 +15,7 @@
 // writes such a data folder (for ZAVORA_DATA_DIR) to look at a start by hand.
 #include "database_service.h"
 #include "fakes/fake_server.h"
+#include "generated_catalogue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,36 +51,13 @@ int runFloor(int argc, char **argv)
     return engine.rootObjects().isEmpty() ? 1 : app.exec();
 }
 
-StreamList catalogue(int total)
-{
-    StreamList rows;
-    rows.reserve(total);
-    const int live = total / 5;
-    const int movies = total / 2;
-    auto add = [&](const QString &type, int count, int categories) {
-        for (int i = 0; i < count; ++i) {
-            StreamModel s;
-            s.id = type + QLatin1Char('_') + QString::number(i);
-            s.name = QStringLiteral("%1 title %2 HD").arg(type).arg(i);
-            s.url = QStringLiteral("http://127.0.0.1:9/") + s.id;
-            s.streamType = type;
-            s.categoryName = QStringLiteral("%1 category %2").arg(type).arg(i % categories);
-            s.rating = QString::number(5 + (i % 50) / 10.0);
-            s.isSeries = type == QLatin1String("series");
-            rows.append(s);
-        }
-    };
-    add(QStringLiteral("live"), live, 40);
-    add(QStringLiteral("movie"), movies, 25);
-    add(QStringLiteral("series"), total - live - movies, 20);
-    return rows;
-}
-
 // Writes `entries` stored entries and an active account on `host` into `folder`.
 void writeData(const QString &folder, int entries, const QString &host)
 {
     DatabaseService db(folder + QStringLiteral("/zavora_v4.db"));
-    QCoro::waitFor(db.saveStreams(catalogue(entries), {QStringLiteral("live"), QStringLiteral("movie"), QStringLiteral("series")}));
+    const int live = entries / 5;
+    const int movies = entries / 2;
+    QCoro::waitFor(db.saveStreams(generatedCatalogue(live, movies, entries - live - movies), {QStringLiteral("live"), QStringLiteral("movie"), QStringLiteral("series")}));
     ServerProfile p;
     p.id = QStringLiteral("1700000000000");
     p.name = QStringLiteral("Stalled panel");

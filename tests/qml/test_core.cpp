@@ -38,6 +38,15 @@ QByteArray sportsList(const QString &base)
     return list;
 }
 
+// Sets one setting by its name, as the settings screen would; a renamed setting fails loudly.
+void writeSetting(AppSettings &settings, const QString &name, const QVariant &value)
+{
+    const int index = AppSettings::staticMetaObject.indexOfProperty(name.toUtf8().constData());
+    if (index < 0)
+        qFatal("no setting named %s", qPrintable(name));
+    AppSettings::staticMetaObject.property(index).writeOnGadget(&settings, value);
+}
+
 } // namespace
 
 TestCore::TestCore() = default;
@@ -89,12 +98,8 @@ AppProvider *TestCore::make(const QVariantMap &options)
     }
     AppSettings settings;
     const QVariantMap changes = options.value(QStringLiteral("settings")).toMap();
-    for (auto it = changes.begin(); it != changes.end(); ++it) {
-        const int index = AppSettings::staticMetaObject.indexOfProperty(it.key().toUtf8().constData());
-        if (index < 0)
-            qFatal("no setting named %s", qPrintable(it.key())); // a renamed setting fails loudly
-        AppSettings::staticMetaObject.property(index).writeOnGadget(&settings, it.value());
-    }
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        writeSetting(settings, it.key(), it.value());
     test::wait(m_db->saveSettings(settings));
     const QVariantMap identity = options.value(QStringLiteral("identity")).toMap();
     if (!identity.isEmpty()) {
@@ -226,10 +231,7 @@ void TestCore::play(const QVariantMap &map)
 void TestCore::setSetting(const QString &name, const QVariant &value)
 {
     AppSettings s = m_provider->settings();
-    const int index = AppSettings::staticMetaObject.indexOfProperty(name.toUtf8().constData());
-    if (index < 0)
-        qFatal("no setting named %s", qPrintable(name));
-    AppSettings::staticMetaObject.property(index).writeOnGadget(&s, value);
+    writeSetting(s, name, value);
     test::wait(m_provider->updateSettings(s));
 }
 
