@@ -73,7 +73,8 @@ int main(int argc, char *argv[])
     AppProvider::install({.database = DatabaseService::shared(),
                           .engine = engine.get(),
                           .videoController = videoController.get(),
-                          .tmdb = &tmdb});
+                          .tmdb = &tmdb,
+                          .backend = BackendClient::fromInstallation()});
     int code = 0;
     {
         QQmlApplicationEngine engine;

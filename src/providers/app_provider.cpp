@@ -24,10 +24,18 @@ AppProvider::AppProvider(const Services &services, bool startInit)
       m_gate(std::make_unique<loading::FlowGate>()),
       m_servers(std::make_unique<ServerManager>(m_db)),
       m_identity(std::make_unique<DeviceIdentity>(m_db)),
-      m_remote(std::make_unique<RemotePlaylists>()),
       m_catalogue(std::make_unique<CatalogueBrowser>(m_db)),
-      m_library(std::make_unique<Library>(m_db))
+      m_library(std::make_unique<Library>(m_db)),
+      m_backend(services.backend),
+      m_syncClock(services.syncClock)
 {
+    m_remote = std::make_unique<RemotePlaylists>(RemotePlaylists::Parts{
+        .database = m_db,
+        .servers = m_servers.get(),
+        .identity = m_identity.get(),
+        .catalogue = m_catalogue.get(),
+        .backend = m_backend,
+    });
     m_discovery = std::make_unique<Discovery>(m_db, m_library.get(), services.tmdb);
     m_playback = std::make_unique<PlaybackSession>(m_db, m_engine, m_library->history(),
                                                    services.playbackTimings);
@@ -50,7 +58,9 @@ AppProvider::AppProvider(const Services &services, bool startInit)
         .playback = m_playback.get(),
         .background = m_background.get(),
         .gate = m_gate.get(),
+        .startSync = [this](const QString &mac) { return startSync(mac); },
     });
+    m_remote->setCatalogueReload([this] { return m_loader->reloadAfterPlaylistSync(); });
 
     // Who follows whom.
     connect(m_catalogue.get(), &CatalogueBrowser::currentTypeChanged, m_library.get(),
@@ -66,6 +76,17 @@ AppProvider::AppProvider(const Services &services, bool startInit)
             [this](const QString &id, const QString &name) {
                 startDetached(m_remote->_deletePlaylistFromServer(id, name));
             });
+    connect(m_remote.get(), &RemotePlaylists::serversChanged, this, &AppProvider::notify);
+    // Changes of the user's data reach the backend: playback's saves of the place at once, a
+    // finished entry leaving the history after the usual delay.
+    connect(m_playback.get(), &PlaybackSession::userDataChanged, this, [this](bool uploadNow) {
+        if (!m_sync)
+            return;
+        if (uploadNow)
+            startDetached(m_sync->pushNow());
+        else
+            m_sync->pushOne();
+    });
 
     // The one message the screens show: the latest of loading and playback.
     connect(m_loader.get(), &CatalogueLoader::errorMessageChanged, this,
@@ -174,7 +195,24 @@ void AppProvider::didChangeAppLifecycleState(AppLifecycleState state)
         m_playback->pauseInBackground();
     if (state != AppLifecycleState::paused && state != AppLifecycleState::detached)
         return;
-    // The user-data upload on pause/quit hooks in here once the sync service exists.
+    if (m_sync)
+        startDetached(m_sync->pushNow());
+}
+
+UserSyncService *AppProvider::startSync(const QString &mac)
+{
+    if (!m_sync) {
+        m_sync = std::make_unique<UserSyncService>(mac, m_db, m_backend, m_syncClock);
+        m_sync->setTimings(m_syncTimings);
+        // User data that arrives after start-up stopped waiting for it still shows.
+        connect(m_sync.get(), &UserSyncService::pulled, this, [this] {
+            if (!m_loader->isInitialized())
+                return;
+            startDetached(m_library->reloadFavorites());
+            startDetached(m_library->reloadHistory());
+        });
+    }
+    return m_sync.get();
 }
 
 QCoro::Task<> AppProvider::dispose()
@@ -197,6 +235,13 @@ QCoro::Task<> AppProvider::dispose()
     if (!self)
         co_return;
     m_playback->shutDown();
+    // The user's last change reaches the backend even when an upload was running at the quit.
+    if (m_sync) {
+        auto uploading = m_sync->finish(m_quitUploadLimit);
+        co_await uploading;
+        if (!self)
+            co_return;
+    }
     disconnect(this, &AppProvider::changed, nullptr, nullptr);
 }
 
@@ -270,8 +315,13 @@ QCoro::Task<> AppProvider::updateSettings(AppSettings newSettings)
 {
     _setSettings(newSettings);
     // A failed save escapes to the caller (the settings screen) before anything is notified.
+    QPointer<AppProvider> self(this);
     auto saving = m_db->saveSettings(m_settings);
     co_await saving;
+    if (!self)
+        co_return;
+    if (m_sync)
+        m_sync->pushSettings(m_settings.toMap());
     m_catalogue->clearCache();
     notify();
     // Reloading the current type re-applies hidden categories and the live sort order.
@@ -286,6 +336,9 @@ QCoro::Task<> AppProvider::toggleFavorite(StreamModel stream)
     QPointer<AppProvider> self(this);
     auto toggling = m_library->toggleFavorite(std::move(stream));
     co_await toggling;
-    if (self)
-        notify();
+    if (!self)
+        co_return;
+    if (m_sync)
+        m_sync->pushOne();
+    notify();
 }

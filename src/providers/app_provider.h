@@ -15,6 +15,7 @@
 #include "remote_playlists.h"
 #include "server_manager.h"
 #include "tmdb_service.h"
+#include "user_sync_service.h"
 
 #include <QObject>
 #include <QPointer>
@@ -111,6 +112,9 @@ public:
         QObject *videoController = nullptr;
         PlaybackTimings playbackTimings;
         const TmdbService *tmdb = nullptr; // null: no TMDB rows
+        // The backend of the playlist store and the user-data sync; unconfigured: none.
+        BackendClient backend;
+        SyncClock *syncClock = nullptr; // null: the real clock
     };
 
     // `startInit` false leaves start-up to the caller (tests).
@@ -191,6 +195,12 @@ public:
     BackgroundDownload *download() const { return m_background.get(); }
     DeviceIdentity *identity() const { return m_identity.get(); }
     RemotePlaylists *remotePlaylists() const { return m_remote.get(); }
+    // Made by start-up once the device id is known; null before.
+    UserSyncService *syncService() const { return m_sync.get(); }
+    // Delays and time-outs of the user-data sync, for the service start-up makes.
+    void setSyncTimings(const SyncTimings &t) { m_syncTimings = t; }
+    // How long quitting waits for the last upload of the user's data.
+    void setQuitUploadLimit(std::chrono::milliseconds limit) { m_quitUploadLimit = limit; }
 
     // --- lists
     StreamListModel *streams() const { return m_catalogue->streams(); }
@@ -275,6 +285,7 @@ private:
     // The settings, shared with the parts that read them.
     void _setSettings(const AppSettings &settings);
     void watchLifecycle();
+    UserSyncService *startSync(const QString &mac);
 
     DatabaseService *m_db = nullptr;
     QPointer<PlayerEngine> m_engine;
@@ -294,6 +305,11 @@ private:
     std::unique_ptr<PlaybackSession> m_playback;
     std::unique_ptr<BackgroundDownload> m_background;
     std::unique_ptr<CatalogueLoader> m_loader;
+    BackendClient m_backend;
+    SyncClock *m_syncClock = nullptr;
+    std::unique_ptr<UserSyncService> m_sync;
+    SyncTimings m_syncTimings;
+    std::chrono::milliseconds m_quitUploadLimit{4'000};
 
     bool m_listening = false;
     bool m_disposed = false;

@@ -13,6 +13,7 @@
 #include "player_engine.h"
 #include "remote_playlists.h"
 #include "server_manager.h"
+#include "user_sync_service.h"
 
 #include <algorithm>
 
@@ -39,7 +40,8 @@ CatalogueLoader::CatalogueLoader(const Parts &parts, QObject *parent)
       m_discovery(parts.discovery),
       m_playback(parts.playback),
       m_background(parts.background),
-      m_gate(parts.gate)
+      m_gate(parts.gate),
+      m_startSync(parts.startSync)
 {
 }
 
@@ -104,6 +106,102 @@ QCoro::Task<> CatalogueLoader::_finishStartup()
     notify();
 }
 
+namespace {
+
+// Runs a task to its end and keeps its result, if it has one by then; failures leave none.
+template <typename T>
+QCoro::Task<> keepResult(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> result)
+{
+    try {
+        T value = co_await task;
+        *result = std::move(value);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> ignoreFailure(QCoro::Task<> task)
+{
+    try {
+        co_await task;
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QCoro::Task<> CatalogueLoader::_pullUserData()
+{
+    if (!m_startSync)
+        co_return;
+    QPointer<CatalogueLoader> self(this);
+    QPointer<UserSyncService> sync = m_startSync(m_identity->macAddress());
+    if (!sync)
+        co_return;
+
+    // The backend's settings win over the stored ones key by key; without any, the stored ones
+    // are uploaded. A backend that does not answer in time changes nothing.
+    using Answer = std::optional<QMap<QString, QString>>;
+    auto answer = std::make_shared<std::optional<Answer>>();
+    auto asking = waitAtMost(keepResult(sync->pullSettings(), answer), m_settingsWait);
+    co_await asking;
+    if (!self || !sync)
+        co_return;
+    if (answer->has_value()) {
+        const Answer &pulled = **answer;
+        if (pulled && !pulled->isEmpty()) {
+            QMap<QString, QString> merged = m_settings.toMapByKey();
+            for (auto it = pulled->begin(); it != pulled->end(); ++it)
+                merged.insert(it.key(), it.value());
+            m_settings = AppSettings::fromMap(merged);
+            emit settingsLoaded(m_settings);
+            auto saving = m_db->saveSettings(m_settings);
+            co_await saving;
+            if (!self || !sync)
+                co_return;
+        } else {
+            sync->pushSettings(m_settings.toMap());
+        }
+    }
+
+    auto applying = waitAtMost(ignoreFailure(sync->pullAll()), m_userDataWait);
+    co_await applying;
+}
+
+QCoro::Task<> CatalogueLoader::reloadAfterPlaylistSync()
+{
+    QPointer<CatalogueLoader> self(this);
+    try {
+        if (const XtreamService *current = m_servers->xtreamService()) {
+            const XtreamService client = *current;
+            auto checking = m_db->hasStreams(kMovie);
+            const bool movies = co_await checking;
+            if (!self)
+                co_return;
+            if (!movies) {
+                const std::pair<QString, QCoro::Task<StreamList> (XtreamService::*)() const> kinds[] = {
+                    {kLive, &XtreamService::fetchLiveStreams},
+                    {kMovie, &XtreamService::fetchMovies},
+                    {kSeries, &XtreamService::fetchSeries},
+                };
+                for (const auto &[type, fetch] : kinds) {
+                    try {
+                        auto saving = saveWhenAny((client.*fetch)(), {type});
+                        co_await saving;
+                    } catch (...) {
+                        qCWarning(lcLoader) << "playlist sync: fetching" << type << "failed:" << logging::currentError();
+                    }
+                    if (!self)
+                        co_return;
+                }
+            }
+        }
+        auto loading = loadData(kDashboard, true);
+        co_await loading;
+    } catch (...) {
+        qCWarning(lcLoader) << "playlist sync: reload failed:" << logging::currentError();
+    }
+}
+
 QCoro::Task<> CatalogueLoader::_stopLivePlayback()
 {
     auto stopping = m_playback->stopEngine();
@@ -122,14 +220,17 @@ QCoro::Task<> CatalogueLoader::_init()
             m_engine->setHwdec(QStringLiteral("auto"));
 
         auto loadingSettings = m_db->loadSettings();
-        AppSettings loaded = co_await loadingSettings;
+        m_settings = co_await loadingSettings;
         if (!self)
             co_return;
-        emit settingsLoaded(loaded);
+        emit settingsLoaded(m_settings);
 
-        // The user-data sync starts here once it exists.
         auto identifying = m_identity->_ensureDeviceIdentity();
         co_await identifying;
+        if (!self)
+            co_return;
+        auto pulling = _pullUserData();
+        co_await pulling;
         if (!self)
             co_return;
 

@@ -11,6 +11,8 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +25,7 @@ class PlaybackSession;
 class PlayerEngine;
 class RemotePlaylists;
 class ServerManager;
+class UserSyncService;
 
 // Puts a catalogue on screen: the start-up sequence (instant from what is stored, or a first
 // download with progress), the switch between types with its forced reload, and the activation
@@ -55,11 +58,19 @@ public:
         PlaybackSession *playback = nullptr;
         BackgroundDownload *background = nullptr;
         loading::FlowGate *gate = nullptr;
+        // Makes the user-data sync for the device id once it is known.
+        std::function<UserSyncService *(const QString &mac)> startSync;
     };
     explicit CatalogueLoader(const Parts &parts, QObject *parent = nullptr);
     ~CatalogueLoader() override;
 
     void setTimings(const loading::CatalogueTimings &t) { m_timings = t; }
+    // How long start-up waits for the backend's settings and user data.
+    void setSyncWaits(std::chrono::milliseconds settings, std::chrono::milliseconds userData)
+    {
+        m_settingsWait = settings;
+        m_userDataWait = userData;
+    }
     void setM3uOptions(const M3uService::Options &o) { m_m3uService = std::make_unique<M3uService>(nullptr, o); }
 
     bool isLoading() const { return m_isLoading; }
@@ -77,6 +88,9 @@ public:
     QCoro::Task<> loadData(QString type, bool forceRefresh = false);
     // Makes the profile active and replaces the catalogue with its own.
     QCoro::Task<> activateServer(ServerProfile profile);
+    // After a playlist sync changed the profiles: the active account's lists when its catalogue
+    // is empty, then the dashboard again.
+    QCoro::Task<> reloadAfterPlaylistSync();
 
 signals:
     void stepDone();
@@ -98,6 +112,8 @@ private:
     // again in it.
     QCoro::Task<> _storeMissingCategoryOrders();
     QCoro::Task<> _stopLivePlayback();
+    // Start-up's backend steps: settings and user data, each waited for a bounded time.
+    QCoro::Task<> _pullUserData();
     QCoro::Task<bool> saveWhenAny(QCoro::Task<StreamList> fetching, QStringList completes);
 
     // The state setters notify only on a change; notify() ends a step.
@@ -122,6 +138,11 @@ private:
 
     std::unique_ptr<M3uService> m_m3uService = std::make_unique<M3uService>();
     loading::CatalogueTimings m_timings;
+    std::function<UserSyncService *(const QString &)> m_startSync;
+    // The settings start-up read (and merged with the backend's).
+    AppSettings m_settings;
+    std::chrono::milliseconds m_settingsWait{4'000};
+    std::chrono::milliseconds m_userDataWait{5'000};
 
     bool m_isLoading = false;
     bool m_isInitialized = false;

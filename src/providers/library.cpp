@@ -85,7 +85,6 @@ QCoro::Task<> Library::toggleFavorite(StreamModel stream)
     co_await writing;
     if (!self)
         co_return;
-    // The scheduled user-data upload hooks in here once the sync service exists.
     auto reloading = reloadFavorites();
     co_await reloading;
 }

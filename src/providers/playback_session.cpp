@@ -134,7 +134,7 @@ void PlaybackSession::onEngineCompleted(bool eof)
             // The row stays; the next read of the history shows it again, nothing is lost.
         }
     }(m_db, id));
-    // The user-data upload (pushOne) hooks in here once the sync service exists.
+    emit userDataChanged(false);
     if (m_history) {
         StreamList rows = m_history->rows();
         rows.removeIf([&id](const StreamModel &s) { return s.id == id; });
@@ -309,7 +309,7 @@ QCoro::Task<> PlaybackSession::stopPlayback()
                 if (!self)
                     co_return;
                 replaceHistory(history);
-                // The immediate user-data upload (pushNow) hooks in here once the sync service exists.
+                emit userDataChanged(true);
             } catch (...) {
                 qCWarning(lcPlayback) << "saving the place on stop failed:" << logging::currentError();
                 // The place is lost for this once; stopping goes on.

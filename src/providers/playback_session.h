@@ -102,6 +102,8 @@ signals:
     void episodesChanged();
     // The engine opened the entry and took its volume.
     void opened();
+    // The history changed: the place saved on stop (upload now), a finished entry removed.
+    void userDataChanged(bool uploadNow);
 
 private:
     void onEngineError(const QString &message);

@@ -68,9 +68,30 @@ QCoro::Task<QList<ServerProfile>> ServerManager::reload()
     QPointer<ServerManager> self(this);
     auto listing = m_db->getServers();
     QList<ServerProfile> servers = co_await listing;
-    if (self)
-        m_servers->replace(servers);
+    if (!self)
+        co_return servers;
+    // Stored profiles carry no lock; a re-read must not unlock what the backend protects.
+    for (ServerProfile &p : servers) {
+        const auto lock = m_locks.constFind(p.id);
+        p.playlistPassword = lock != m_locks.cend() ? std::optional<QString>(*lock) : std::nullopt;
+    }
+    m_servers->replace(servers);
     co_return servers;
+}
+
+void ServerManager::setLocks(QHash<QString, QString> locks)
+{
+    m_locks = std::move(locks);
+    QList<ServerProfile> servers = m_servers->rows();
+    for (ServerProfile &p : servers) {
+        const auto lock = m_locks.constFind(p.id);
+        p.playlistPassword = lock != m_locks.cend() ? std::optional<QString>(*lock) : std::nullopt;
+    }
+    m_servers->replace(servers);
+    if (m_activeServer) {
+        const auto lock = m_locks.constFind(m_activeServer->id);
+        m_activeServer->playlistPassword = lock != m_locks.cend() ? std::optional<QString>(*lock) : std::nullopt;
+    }
 }
 
 QCoro::Task<> ServerManager::recordAccount(ServerProfile profile, QJsonObject answer)

@@ -5,6 +5,7 @@
 #include "server_model.h"
 #include "xtream_service.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QVariant>
@@ -52,8 +53,10 @@ public:
     void setActive(const std::optional<ServerProfile> &profile);
     // Stores `id` as the one active profile.
     QCoro::Task<> storeActive(QString id);
-    // Re-reads the stored profiles into `servers` and returns them.
+    // Re-reads the stored profiles into `servers` and returns them, with their locks.
     QCoro::Task<QList<ServerProfile>> reload();
+    // The backend's locks by profile id; they live in memory only and replace the ones before.
+    void setLocks(QHash<QString, QString> locks);
     // Notes the account's expiry and connection limit from an account check on the profile and
     // stores it; does nothing when the answer has no "user_info".
     QCoro::Task<> recordAccount(ServerProfile profile, QJsonObject answer);
@@ -80,4 +83,5 @@ private:
     std::unique_ptr<XtreamService> m_xtreamService;
     XtreamTimeouts m_xtreamTimeouts;
     quint64 m_generation = 0;
+    QHash<QString, QString> m_locks;
 };
