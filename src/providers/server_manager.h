@@ -57,6 +57,7 @@ public:
     QCoro::Task<QList<ServerProfile>> reload();
     // The backend's locks by profile id; they live in memory only and replace the ones before.
     void setLocks(QHash<QString, QString> locks);
+    const QHash<QString, QString> &locks() const { return m_locks; }
     // Notes the account's expiry and connection limit from an account check on the profile and
     // stores it; does nothing when the answer has no "user_info".
     QCoro::Task<> recordAccount(ServerProfile profile, QJsonObject answer);

@@ -2,11 +2,14 @@
 
 #include "common/wait.h"
 #include "detached.h"
+#include "fakes/fake_backend.h"
 #include "fakes/fake_engine.h"
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QUrl>
@@ -62,6 +65,7 @@ void TestCore::start()
     // A password that must be encoded in every address it goes into.
     m_panel = std::make_unique<FakeXtream>(*m_server, QStringLiteral("user"), QStringLiteral("P&Q"));
     m_panel->fillSample(6, 6, 3);
+    m_backend = std::make_unique<FakeBackend>();
     m_server->route(QStringLiteral("/sports.m3u"),
                     FakeResponse::ok(sportsList(m_server->base()), "audio/x-mpegurl", "utf-8"));
 }
@@ -71,6 +75,7 @@ void TestCore::shutDown()
     release();
     m_panel.reset();
     m_server.reset();
+    m_backend.reset();
 }
 
 void TestCore::release()
@@ -122,6 +127,18 @@ AppProvider *TestCore::make(const QVariantMap &options)
     services.database = m_db.get();
     services.engine = m_engine.get();
     services.playbackTimings = quickPlayback();
+    if (options.contains(QStringLiteral("backend"))) {
+        const QString mac = identity.value(QStringLiteral("mac")).toString();
+        QJsonArray rows;
+        for (const QVariant &v : options.value(QStringLiteral("backend")).toList()) {
+            QJsonObject row = QJsonObject::fromVariantMap(v.toMap());
+            row.insert(QStringLiteral("mac"), mac);
+            rows.append(row);
+        }
+        m_backend->setPlaylists(rows);
+        m_backend->clearRequests();
+        services.backend = m_backend->client();
+    }
     m_provider = std::make_unique<AppProvider>(services, false);
     QQmlEngine::setObjectOwnership(m_provider.get(), QQmlEngine::CppOwnership);
     AppProvider::CatalogueTimings catalogue;
@@ -270,13 +287,15 @@ bool TestCore::activate(const QString &id)
 
 void TestCore::lock(const QString &id, const QString &password)
 {
-    ServerListModel *servers = m_provider->servers();
-    QList<ServerProfile> rows = servers->rows();
-    for (ServerProfile &p : rows) {
-        if (p.id == id)
-            p.playlistPassword = password;
-    }
-    servers->replace(rows);
+    ServerManager *servers = m_provider->serverManager();
+    QHash<QString, QString> locks = servers->locks();
+    locks.insert(id, password);
+    servers->setLocks(locks);
+}
+
+QVariantList TestCore::backendPlaylists() const
+{
+    return m_backend->playlists().toVariantList();
 }
 
 void TestCore::stallPanel(int milliseconds)

@@ -11,6 +11,7 @@
 class FakeEngine;
 class FakeServer;
 class FakeXtream;
+class FakeBackend;
 
 // The real state holder for the screen tests, one per test: a database file of its own, the
 // scripted engine at the media boundary and a fake panel on 127.0.0.1 at the network boundary.
@@ -36,6 +37,8 @@ public:
     //   identity: { mac, key } stored as the device's id and key
     //   start:    run the start-up sequence (default true) and wait until it is ready
     //   active:   without the start-up, the profile (stored form) taken as the active one
+    //   backend:  the device's playlists on the backend (rows as the backend gives them, "mac"
+    //             filled in); the holder then talks to a fake backend (otherwise to none)
     //   stall:    the panel answers each request this many milliseconds late, and make() does
     //             not wait for the start-up (it stays on the splash meanwhile). Keep it short:
     //             a stalled request holds one of the few connections the HTTP client opens to
@@ -74,8 +77,10 @@ public:
     Q_INVOKABLE QVariantList storedServers();
     // Makes the stored profile with this id the active one, as the servers screen's connect does.
     Q_INVOKABLE bool activate(const QString &id);
-    // Locks a listed profile as the backend's copy of the playlists does (in memory only).
+    // Locks a listed profile the way a load of the backend's playlists does (in memory only).
     Q_INVOKABLE void lock(const QString &id, const QString &password);
+    // The backend's playlist rows as they stand now.
+    Q_INVOKABLE QVariantList backendPlaylists() const;
     // Delays each answer of the panel (0: answers at once).
     Q_INVOKABLE void stallPanel(int milliseconds);
 
@@ -95,6 +100,7 @@ private:
 
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<FakeXtream> m_panel;
+    std::unique_ptr<FakeBackend> m_backend;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DatabaseService> m_db;
     std::unique_ptr<FakeEngine> m_engine;

@@ -131,6 +131,35 @@ TestCase {
         verify(saved)
     }
 
+    // A first start with the device's playlists on the backend: they are listed, the protected
+    // one locked, an unlocked one active; deleting one here deletes the backend's row.
+    function test_playlistsFromTheBackend() {
+        const made = makeScreen([], {
+            backend: [
+                { id: 7, name: "Kids", type: "m3u", host: null, username: null, password: null,
+                  url: TestCore.playlistUrl, playlist_password: "1234" },
+                { id: 8, name: "From the portal", type: null, host: null, username: null, password: null,
+                  url: TestCore.panelHost + "/get.php?username=" + TestCore.panelUser
+                       + "&password=" + encodeURIComponent(TestCore.panelPassword), playlist_password: null },
+            ]
+        })
+        const all = cards(made.screen)
+        compare(all.length, 3)
+        compare(all[0].profile.name, "Kids")
+        verify(all[0].locked)
+        compare(all[1].profile.name, "From the portal")
+        verify(!all[1].locked)
+        compare(made.provider.activeServer.id, "server_8")
+        compare(made.provider.activeServer.type, "xtream")
+        compare(made.provider.activeServer.password, TestCore.panelPassword)
+        compare(TestCore.storedServers().filter(p => p.isActive).map(p => p.id), ["server_8"])
+        shoot("servers_from_backend")
+
+        made.provider.deleteServerQml("server_7")
+        tryVerify(() => TestCore.backendPlaylists().length === 1)
+        compare(TestCore.backendPlaylists()[0].name, "From the portal")
+    }
+
     function test_emptyListHoldsOnlyTheAddCard() {
         const made = makeScreen([])
         const all = cards(made.screen)

@@ -2,10 +2,20 @@
 // play a short clip made by ffmpeg, on 127.0.0.1, until stopped. Prints the address and the
 // account to enter in the add dialog.
 //
+// Beside it runs a fake backend whose playlist table already holds, for this machine's device
+// id, the panel's account, its M3U export and a protected playlist; point the app at it with the
+// printed ZAVORA_BACKEND_URL and ZAVORA_BACKEND_KEY. Every upload of user data is printed.
+//
 //   fake_panel [live movies series]   (default 60 120 20)
+#include "device_identity.h"
+#include "fakes/fake_backend.h"
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
 #include "fakes/media_factory.h"
+
+#include <QJsonDocument>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,10 +45,32 @@ int main(int argc, char **argv)
     FakeXtream panel(server);
     panel.fillSample(count(1, 60), count(2, 120), count(3, 20));
 
+    const QString m3u = panel.host() + "/get.php?username=" + panel.username() + "&password=" + panel.password()
+                        + "&type=m3u_plus";
+
+    // The id this machine gets on a first start (a data folder that already has one keeps it).
+    DeviceIdentity identity(nullptr);
+    const QString mac = QCoro::waitFor(identity._getStableDeviceId());
+    FakeBackend backend;
+    backend.addPlaylist({{"mac", mac}, {"name", "Panel (portal)"}, {"type", "xtream"}, {"host", panel.host()}, {"username", panel.username()}, {"password", panel.password()}, {"url", ""}, {"playlist_password", QJsonValue::Null}});
+    backend.addPlaylist({{"mac", mac}, {"name", "Export link"}, {"type", "m3u"}, {"host", ""}, {"username", ""}, {"password", ""}, {"url", m3u}, {"playlist_password", QJsonValue::Null}});
+    backend.addPlaylist({{"mac", mac}, {"name", "Kids (protected)"}, {"type", "m3u"}, {"host", ""}, {"username", ""}, {"password", ""}, {"url", panel.host() + "/kids.m3u"}, {"playlist_password", "1234"}});
+
     QTextStream out(stdout);
     out << "host " << panel.host() << "\nuser " << panel.username() << "\npassword " << panel.password()
-        << "\nm3u " << panel.host() << "/get.php?username=" << panel.username()
-        << "&password=" << panel.password() << "&type=m3u_plus\n";
+        << "\nm3u " << m3u << "\ndevice " << mac << "\nZAVORA_BACKEND_URL=" << backend.base()
+        << "\nZAVORA_BACKEND_KEY=" << FakeBackend::kKey << "\n";
     out.flush();
+
+    // What the app uploads, as it arrives.
+    qsizetype shown = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QList<QByteArray> uploads = backend.uploads();
+        for (; shown < uploads.size(); ++shown)
+            out << "upload " << QDateTime::currentDateTimeUtc().toString(Qt::ISODate) << " " << uploads.at(shown) << "\n";
+        out.flush();
+    });
+    watch.start(200);
     return app.exec();
 }
