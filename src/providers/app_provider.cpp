@@ -342,3 +342,19 @@ QCoro::Task<> AppProvider::toggleFavorite(StreamModel stream)
         m_sync->pushOne();
     notify();
 }
+
+QCoro::Task<QVariantMap> AppProvider::getSeriesDetail(QString seriesId)
+{
+    const XtreamService *current = m_servers->xtreamService();
+    if (!current)
+        co_return QVariantMap();
+    // A copy: an activation may replace the client while the answer is awaited.
+    const XtreamService client = *current;
+    try {
+        auto fetching = client.fetchSeriesDetail(std::move(seriesId));
+        const QJsonObject answer = co_await fetching;
+        co_return answer.toVariantMap();
+    } catch (...) {
+        co_return QVariantMap();
+    }
+}

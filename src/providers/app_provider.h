@@ -271,6 +271,11 @@ public:
 
     const XtreamService *xtreamService() const { return m_servers->xtreamService(); }
 
+    // The series page's seasons and episodes: the active account's answer for the series, or an
+    // empty map (an M3U playlist, or a failed request).
+    QCoro::Task<QVariantMap> getSeriesDetail(QString seriesId);
+    Q_INVOKABLE QCoro::QmlTask getSeriesDetailQml(const QString &seriesId) { return getSeriesDetail(seriesId); }
+
     // Waits of the loading flows and the clients' time-outs; tests shorten them.
     using CatalogueTimings = loading::CatalogueTimings;
     void setCatalogueTimings(const CatalogueTimings &t);

@@ -81,7 +81,9 @@ FocusScope {
         titleOpened(entry)
         const win = ApplicationWindow.window
         if (win && typeof win.push === "function")
-            win.push(titlePage, { entry: entry, isArabic: isArabic })
+            win.push(Qt.resolvedUrl(entry.isSeries || entry.streamType === "series"
+                                     ? "SeriesDetailScreen.qml" : "MovieDetailScreen.qml"),
+                     { provider: provider, entry: entry })
     }
 
     // A tap on a grid tile or a list row.
@@ -365,13 +367,5 @@ FocusScope {
 
         isArabic: home.isArabic
         onLibrarySearchRequested: item => home.searchLibrary(item)
-    }
-
-    Component {
-        id: titlePage
-
-        TitlePage {
-            onPlayRequested: entry => home.playAndOpen(entry)
-        }
     }
 }

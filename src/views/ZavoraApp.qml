@@ -50,9 +50,10 @@ ApplicationWindow {
         return stack.push(Qt.resolvedUrl("PlayerScreen.qml"), { provider: app.provider })
     }
 
-    // Pushes a page that has no route name, made from `component` with `properties`.
-    function push(component: Component, properties: var): var {
-        return stack.push(component, properties)
+    // Pushes a page that has no route name, made from `page` (a component or a file's URL)
+    // with `properties`.
+    function push(page: var, properties: var): var {
+        return stack.push(page, properties)
     }
 
     // Leaves the current pushed route; the start screen itself is never popped.

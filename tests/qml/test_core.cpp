@@ -4,6 +4,7 @@
 #include "detached.h"
 #include "fakes/fake_backend.h"
 #include "fakes/fake_engine.h"
+#include "fakes/fake_tmdb.h"
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
 
@@ -66,6 +67,8 @@ void TestCore::start()
     m_panel = std::make_unique<FakeXtream>(*m_server, QStringLiteral("user"), QStringLiteral("P&Q"));
     m_panel->fillSample(6, 6, 3);
     m_backend = std::make_unique<FakeBackend>();
+    m_tmdb = std::make_unique<FakeTmdb>();
+    m_tmdbService = std::make_unique<TmdbService>(m_tmdb->options());
     m_server->route(QStringLiteral("/sports.m3u"),
                     FakeResponse::ok(sportsList(m_server->base()), "audio/x-mpegurl", "utf-8"));
 }
@@ -76,6 +79,8 @@ void TestCore::shutDown()
     m_panel.reset();
     m_server.reset();
     m_backend.reset();
+    m_tmdbService.reset();
+    m_tmdb.reset();
 }
 
 void TestCore::release()
@@ -121,12 +126,19 @@ AppProvider *TestCore::make(const QVariantMap &options)
     }
     if (!rows.isEmpty())
         test::wait(m_db->saveStreams(rows));
+    StreamList stored;
+    for (const QVariant &e : options.value(QStringLiteral("entries")).toList())
+        stored.append(entry(e.toMap()));
+    if (!stored.isEmpty())
+        test::wait(m_db->saveStreams(stored));
 
     m_engine = std::make_unique<FakeEngine>();
     AppProvider::Services services;
     services.database = m_db.get();
     services.engine = m_engine.get();
     services.playbackTimings = quickPlayback();
+    if (options.value(QStringLiteral("tmdb")).toBool())
+        services.tmdb = m_tmdbService.get();
     if (options.contains(QStringLiteral("backend"))) {
         const QString mac = identity.value(QStringLiteral("mac")).toString();
         QJsonArray rows;
@@ -326,4 +338,26 @@ QString TestCore::playlistUrl() const
 QString TestCore::brokenPlaylistUrl() const
 {
     return m_server ? m_server->base() + QStringLiteral("/missing.m3u") : QString();
+}
+
+void TestCore::setSeriesInfo(const QString &seriesId, int seasons, int episodes)
+{
+    m_panel->setSeriesInfo(seriesId, FakeXtream::makeSeriesInfo(QStringLiteral("Series %1").arg(seriesId), seasons, episodes));
+}
+
+void TestCore::setTmdbTitle(const QString &kind, int id, const QString &overview, int delay)
+{
+    const QJsonObject found = kind == QLatin1String("tv") ? FakeTmdb::series(id, overview) : FakeTmdb::movie(id, overview);
+    for (const char *language : {"en-US", "ar-SA"})
+        m_tmdb->setSearch(kind, QString::fromLatin1(language), FakeTmdb::page({found}));
+    QJsonObject details = FakeTmdb::details(kind, id, {FakeTmdb::video(QStringLiteral("trailer%1").arg(id), QStringLiteral("Trailer"), true)});
+    details.insert(QStringLiteral("overview"), overview);
+    FakeResponse answer = FakeTmdb::json(details);
+    answer.delay = std::chrono::milliseconds(delay);
+    m_tmdb->setDetails(kind, id, answer);
+}
+
+int TestCore::tmdbRequests() const
+{
+    return int(m_tmdb->requests().size());
 }

@@ -12,6 +12,7 @@ class FakeEngine;
 class FakeServer;
 class FakeXtream;
 class FakeBackend;
+class FakeTmdb;
 
 // The real state holder for the screen tests, one per test: a database file of its own, the
 // scripted engine at the media boundary and a fake panel on 127.0.0.1 at the network boundary.
@@ -34,11 +35,13 @@ public:
     //   servers:  stored profiles (their stored form; "playlistPassword" sets the backend lock)
     //   settings: setting name -> value, stored before start
     //   channels: live entries (id, name) of the category "News", stored and shown
+    //   entries:  catalogue entries (id, name, streamType, ...) stored before start
     //   identity: { mac, key } stored as the device's id and key
     //   start:    run the start-up sequence (default true) and wait until it is ready
     //   active:   without the start-up, the profile (stored form) taken as the active one
     //   backend:  the device's playlists on the backend (rows as the backend gives them, "mac"
     //             filled in); the holder then talks to a fake backend (otherwise to none)
+    //   tmdb:     true: the holder's TMDB client asks the fake TMDB (otherwise none)
     //   stall:    the panel answers each request this many milliseconds late, and make() does
     //             not wait for the start-up (it stays on the splash meanwhile). Keep it short:
     //             a stalled request holds one of the few connections the HTTP client opens to
@@ -81,6 +84,15 @@ public:
     Q_INVOKABLE void lock(const QString &id, const QString &password);
     // The backend's playlist rows as they stand now.
     Q_INVOKABLE QVariantList backendPlaylists() const;
+
+    // --- the fake panel's series and the fake TMDB (a holder made with `tmdb: true` asks it)
+    // The panel's answer for a series: `seasons` seasons of `episodes` episodes.
+    Q_INVOKABLE void setSeriesInfo(const QString &seriesId, int seasons, int episodes);
+    // TMDB finds every title of `kind` ("movie" or "tv") as `id`, whose details carry this
+    // overview, a trailer and three cast members, answered after `delay` ms.
+    Q_INVOKABLE void setTmdbTitle(const QString &kind, int id, const QString &overview, int delay = 0);
+    // Requests that reached the fake TMDB.
+    Q_INVOKABLE int tmdbRequests() const;
     // Delays each answer of the panel (0: answers at once).
     Q_INVOKABLE void stallPanel(int milliseconds);
 
@@ -101,6 +113,8 @@ private:
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<FakeXtream> m_panel;
     std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<FakeTmdb> m_tmdb;
+    std::unique_ptr<TmdbService> m_tmdbService;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DatabaseService> m_db;
     std::unique_ptr<FakeEngine> m_engine;

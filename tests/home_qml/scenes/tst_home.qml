@@ -331,10 +331,12 @@ TestCase {
                    name + " clear of the frame: " + JSON.stringify(r))
         }
         key(Qt.Key_Return)
-        tryVerify(() => stackTop().objectName === "titlePage", 5000)
+        tryVerify(() => stackTop().objectName === "movieDetailScreen", 5000)
         const play = findChild(stackTop(), "playButton")
-        verify(onReadingSide(play, play.parent, arabic), "play button")
-        verify(play.activeFocus)
+        // The page's column spans the content; the play button sits at its reading side.
+        const column = findChild(stackTop(), "titleText").parent
+        verify(onReadingSide(play, column, arabic), "play button")
+        verify(play.showsFocus)
         HomeTest.setSetting("language", language)
     }
 
@@ -383,7 +385,7 @@ TestCase {
         tryVerify(() => !field.activeFocus && shownInWindow(focused()), 5000)
         compare(focused().entry.name, "The Matrix")
         key(Qt.Key_Return)
-        tryVerify(() => stackTop().objectName === "titlePage", 5000)
+        tryVerify(() => stackTop().objectName === "movieDetailScreen", 5000)
         compare(stackTop().entry.name, "The Matrix")
         key(Qt.Key_Escape)
         tryVerify(() => stackTop().objectName === "initialCheck", 5000)
@@ -547,7 +549,7 @@ TestCase {
         const poster = posterOf("row_trendingSeries", 0)
         poster.forceActiveFocus()
         key(Qt.Key_Return)
-        tryVerify(() => stackTop().objectName === "titlePage", 5000)
+        tryVerify(() => stackTop().objectName === "seriesDetailScreen", 5000)
         compare(findChild(stackTop(), "titleText").text, "Dark")
     }
 
@@ -595,8 +597,8 @@ TestCase {
 
     function test_smartPicks_data() {
         return [
-            { tag: "movie", type: "movie", page: "titlePage" },
-            { tag: "series", type: "series", page: "titlePage" },
+            { tag: "movie", type: "movie", page: "movieDetailScreen" },
+            { tag: "series", type: "series", page: "seriesDetailScreen" },
             { tag: "live", type: "live", page: "initialCheck" },
         ]
     }

@@ -201,7 +201,7 @@ TestCase {
         verify(inside(focused(), home().mainPanel.body), "the focus is in the series grid")
         shot(data.language + "_keys_series_grid")
         key(Qt.Key_Return)
-        tryVerify(() => stackTop().objectName === "titlePage", 5000)
+        tryVerify(() => stackTop().objectName === "seriesDetailScreen", 5000)
         compare(stackTop().entry.streamType, "series")
         key(Qt.Key_Escape)
         tryVerify(() => stackTop().objectName === "initialCheck", 5000)
@@ -310,8 +310,8 @@ TestCase {
         tryVerify(() => findIn(grid, "tile_0") !== null, 5000)
         const movie = provider.filteredStreams.get(0)
         choose(findIn(grid, "tile_0"))
-        tryVerify(() => stackTop().objectName === "titlePage", 5000)
-        choose(findIn(stackTop(), "playButton"))
+        tryVerify(() => stackTop().objectName === "movieDetailScreen", 5000)
+        keyClick(Qt.Key_Return) // OK on the play button, focused first
         tryVerify(() => stackTop().objectName === "playerScreen", 5000)
         tryVerify(() => provider.currentStream && provider.currentStream.id === movie.id, 10000)
         // Leaving a movie asks first; Right then OK answers yes.
@@ -320,7 +320,7 @@ TestCase {
         tryVerify(() => stackTop().exitDialogVisible, 5000)
         keyClick(Qt.Key_Right)
         keyClick(Qt.Key_Return)
-        tryVerify(() => stackTop().objectName === "titlePage", 5000)
+        tryVerify(() => stackTop().objectName === "movieDetailScreen", 5000)
         keyClick(Qt.Key_Escape)
         tryVerify(() => stackTop().objectName === "initialCheck", 5000)
         field.setText("")
