@@ -210,7 +210,7 @@ QString episodeNumber(const QVariantMap &record, int index)
 
 QString episodeTitle(const QVariantMap &record, int index, bool arabic)
 {
-    const QString title = text(record.value(QStringLiteral("title")));
+    QString title = text(record.value(QStringLiteral("title")));
     if (!title.isEmpty())
         return title;
     return (arabic ? QStringLiteral("الحلقة") : QStringLiteral("Ep")) + QLatin1Char(' ') + episodeNumber(record, index);
