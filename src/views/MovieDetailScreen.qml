@@ -338,6 +338,8 @@ Page {
                 Text {
                     objectName: "titleText"
                     width: parent.width
+                    // Explicit, so that mirroring puts it at the reading side whatever the script.
+                    horizontalAlignment: Text.AlignLeft
                     text: screen.entry ? screen.entry.name : ""
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -398,6 +400,7 @@ Page {
                 }
                 Text {
                     width: parent.width - 40
+                    horizontalAlignment: Text.AlignLeft
                     text: screen.entry ? screen.entry.name : ""
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -446,6 +449,7 @@ Page {
                 }
             }
             Rectangle {
+                anchors.left: parent.left
                 height: 26
                 width: pill.implicitWidth + 20
                 radius: 13

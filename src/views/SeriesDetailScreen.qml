@@ -192,6 +192,8 @@ Page {
 
     component InfoText: Text {
         width: parent ? parent.width : 0
+        // Explicit, so that mirroring puts it at the reading side whatever the text's script.
+        horizontalAlignment: Text.AlignLeft
         visible: text !== ""
         wrapMode: Text.Wrap
         color: "#CCFFFFFF"
@@ -230,6 +232,8 @@ Page {
         Flickable {
             id: infoScroll
 
+            // Anchored, so that it mirrors to the reading side with the layout.
+            anchors.left: parent.left
             width: 240
             height: parent.height
             contentHeight: infoColumn.implicitHeight
@@ -256,6 +260,7 @@ Page {
                     Text {
                         objectName: "titleText"
                         width: parent.width - 30
+                        horizontalAlignment: Text.AlignLeft
                         text: screen.entry ? screen.entry.name : ""
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
@@ -289,6 +294,7 @@ Page {
                 Text {
                     objectName: "seasonSummary"
                     width: parent.width
+                    horizontalAlignment: Text.AlignLeft
                     text: screen.isArabic
                           ? screen.seasons.length + " مواسم • " + screen.episodeTotal + " حلقة"
                           : screen.seasons.length + " Seasons • " + screen.episodeTotal + " Episodes"
@@ -610,6 +616,7 @@ Page {
 
                     Text {
                         objectName: "episodeTitle"
+                        horizontalAlignment: Text.AlignLeft
                         anchors.top: pictureArea.bottom
                         anchors.topMargin: 6
                         x: 8

@@ -210,6 +210,7 @@ TestCase {
 
     function test_seriesKeys(data) {
         const screen = openSeries(data.language, 2, 12).screen
+        shoot(data.language + "_series_landscape")
         compare(screen.seasons.length, 2)
         compare(screen.seasonNumber, 1)
         compare(screen.currentEpisodes.length, 12)
@@ -271,6 +272,45 @@ TestCase {
         verify(PlayerRules.hasNextEpisode(made.provider.episodeIndex, made.provider.episodeList.length))
         made.provider.playNextEpisodeQml()
         tryVerify(() => TestCore.calls().indexOf("open:1003") >= 0, 5000)
+    }
+
+    // Taller than wide: one column, the series in three columns with the season pill; the same
+    // keys. Both languages, for the screenshots.
+    function test_portrait_data() {
+        return [{ tag: "ar", language: "ar" }, { tag: "en", language: "en" }]
+    }
+
+    function test_portrait(data) {
+        TestCore.setTmdbTitle("movie", 31, "A portrait overview")
+        TestCore.setSeriesInfo("3001", 2, 7)
+        const provider = TestCore.make({ servers: [panelServer], tmdb: true, settings: { language: data.language },
+                                         entries: [{ id: "2001", name: "Movie 1 (2019)", streamType: "movie",
+                                                     categoryName: "Drama", rating: "7.4" }] })
+        const movie = createTemporaryObject(movieComponent, testCase, {
+            provider: provider, entry: TestCore.entry({ id: "2001", name: "Movie 1 (2019)", streamType: "movie",
+                                                        categoryName: "Drama", rating: "7.4" }),
+            width: 380, height: 710
+        })
+        movie.forceActiveFocus()
+        verify(movie.portrait)
+        tryVerify(() => movie.metadata.hasDetails, 5000)
+        pressKey(Qt.Key_Right)
+        compare(movie.focusedAction, 1)
+        shoot(data.language + "_movie_portrait")
+        movie.destroy()
+
+        const series = createTemporaryObject(seriesComponent, testCase, {
+            provider: provider, entry: TestCore.entry({ id: "3001", name: "Series 1", streamType: "series",
+                                                        categoryName: "Drama", isSeries: true }),
+            width: 380, height: 710
+        })
+        series.forceActiveFocus()
+        tryVerify(() => !series.isLoadingDetail, 5000)
+        compare(series.columns, 3)
+        verify(findChild(series, "seasonPill").visible)
+        pressKey(Qt.Key_Down)
+        compare(series.focusedEpisode, 3)
+        shoot(data.language + "_series_portrait")
     }
 
     // No Xtream answer (an M3U playlist): the entry's information and "No episodes".

@@ -136,6 +136,7 @@ Column {
 
     Text {
         width: parent.width
+        horizontalAlignment: Text.AlignLeft
         visible: meta.hasDetails && meta.overview !== ""
         text: panel.isArabic ? "نظرة عامة" : "Overview"
         color: "white"
@@ -148,6 +149,8 @@ Column {
         objectName: "tmdbOverview"
         visible: meta.hasDetails && meta.overview !== ""
         width: parent.width
+        // Explicit, so that mirroring puts it at the reading side whatever the text's script.
+        horizontalAlignment: Text.AlignLeft
         text: meta.overview
         wrapMode: Text.Wrap
         color: "#CCFFFFFF"
@@ -158,6 +161,7 @@ Column {
 
     Text {
         width: parent.width
+        horizontalAlignment: Text.AlignLeft
         visible: meta.hasDetails && meta.cast.length > 0
         text: panel.isArabic ? "الممثلون" : "Cast"
         color: "white"
