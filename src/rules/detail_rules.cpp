@@ -184,7 +184,9 @@ EpisodeMove moveEpisode(int key, bool arabic, int focused, int count, int column
         }
     } else if (key == forwardKey) {
         move.handled = true;
-        if (severalSeasons && columns > 0 && focused % columns == columns - 1) {
+        // The grid's far edge: the last column, or the last episode of a shorter row (else a
+        // season whose episodes fill no whole row could not be left by the arrows).
+        if (severalSeasons && columns > 0 && (focused % columns == columns - 1 || focused == count - 1)) {
             if (const auto next = neighbourSeason(seasons, seasonNumber, +1)) {
                 move.season = *next;
                 move.focused = 0;

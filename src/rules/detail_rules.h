@@ -51,7 +51,8 @@ struct EpisodeMove {
     std::optional<int> season; // a season change (then focused is 0)
 };
 // The episode grid's arrows: Up/Down by a row, clamped; forward/backward (reading direction) by
-// one, changing season at the grid's edge when there are two seasons or more.
+// one, changing season at the grid's edge (the last column, or the last episode) when there are
+// two seasons or more.
 EpisodeMove moveEpisode(int key, bool arabic, int focused, int count, int columns, const QVariantList &seasons,
                         int seasonNumber);
 // Where the grid scrolls to show `index`: its row's top, 80 px of the row above left visible.

@@ -607,6 +607,7 @@ Page {
                         }
                         Rectangle {
                             anchors.bottom: parent.bottom
+                            anchors.left: parent.left
                             height: 3
                             width: parent.width * Math.min(1, card.watched)
                             color: AppTheme.darkTheme.accentGreen

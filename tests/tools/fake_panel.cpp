@@ -6,7 +6,10 @@
 // id, the panel's account, its M3U export and a protected playlist; point the app at it with the
 // printed ZAVORA_BACKEND_URL and ZAVORA_BACKEND_KEY. Every upload of user data is printed.
 //
-//   fake_panel [live movies series]   (default 60 120 20)
+//   fake_panel [--api-only] [live movies series]   (default 60 120 20)
+//
+// --api-only: the account's M3U export answers 404, so the player loads the catalogue through the
+// panel's API (series with their seasons and episodes).
 #include "device_identity.h"
 #include "fakes/fake_backend.h"
 #include "fakes/fake_server.h"
@@ -25,7 +28,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool apiOnly = args.removeAll(QStringLiteral("--api-only")) > 0;
     const auto count = [&](int i, int fallback) { return args.size() > i ? args.at(i).toInt() : fallback; };
 
     QTemporaryDir dir;
@@ -44,6 +48,8 @@ int main(int argc, char **argv)
     server.setFallback([media](const FakeRequest &) { return FakeResponse::ok(media, "video/mp2t"); });
     FakeXtream panel(server);
     panel.fillSample(count(1, 60), count(2, 120), count(3, 20));
+    if (apiOnly)
+        panel.override(FakeXtream::kExport, FakeResponse::status(404));
 
     const QString m3u = panel.host() + "/get.php?username=" + panel.username() + "&password=" + panel.password()
                         + "&type=m3u_plus";

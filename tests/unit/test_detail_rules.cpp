@@ -128,6 +128,9 @@ private slots:
         QTest::newRow("ar left at the last column") << int(Qt::Key_Left) << true << 9 << 12 << two << 1 << 0 << 2;
         QTest::newRow("one season: no change at the edge") << int(Qt::Key_Right) << false << 4 << 12 << one << 1 << 5 << 0;
         QTest::newRow("forward clamps at the end") << int(Qt::Key_Right) << false << 11 << 12 << one << 1 << 11 << 0;
+        QTest::newRow("short season: the last episode is the edge")
+            << int(Qt::Key_Right) << false << 2 << 3 << two << 1 << 0 << 2;
+        QTest::newRow("short last season: nothing further") << int(Qt::Key_Right) << false << 2 << 3 << two << 2 << 2 << 0;
         QTest::newRow("unknown season: next is the first") << int(Qt::Key_Right) << false << 4 << 12 << two << 7 << 0 << 1;
         QTest::newRow("unknown season: no previous") << int(Qt::Key_Left) << false << 0 << 12 << two << 7 << 0 << 0;
     }
