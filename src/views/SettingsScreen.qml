@@ -1,7 +1,292 @@
 import QtQuick
+import QtQuick.Controls
 import Zavora
 
-PlaceholderScreen {
+// The player's settings as a grid of sixteen tiles driven by the arrows and OK. The screen edits
+// a working copy and hands the whole copy to the holder after every change: each change takes
+// effect and is stored at once. The screen keeps the remote's focus itself (`selectedIndex`).
+Page {
+    id: screen
+
+    property AppProvider provider: AppProvider
+    // The working copy, read once when the screen opens.
+    property var localSettings: provider.settings
+    property int selectedIndex: 0
+
+    readonly property bool ownsFocus: true
+    readonly property bool isArabic: localSettings.language === "ar"
+    readonly property bool tall: height > width
+    readonly property int columns: tall ? 2 : 4
+    readonly property var tiles: SettingsRules.tiles(localSettings.autoPlay)
+
+    signal closeRequested()
+
+    function close(): void {
+        closeRequested()
+        const win = ApplicationWindow.window
+        if (win && typeof win.back === "function")
+            win.back()
+    }
+
+    function save(): void {
+        provider.updateSettingsQml(localSettings)
+    }
+
+    function snack(text: string): void {
+        snackText.text = text
+        snackBar.visible = true
+        snackTimer.restart()
+    }
+
+    function showPicker(name: string): void {
+        const p = SettingsRules.picker(name, isArabic, localSettings)
+        picker.name = name
+        picker.title = p.title
+        picker.values = p.values
+        picker.labels = p.labels
+        picker.current = p.current
+        picker.open()
+    }
+
+    function handleItemTap(index: int): void {
+        if (index < 0 || index >= tiles.length)
+            return
+        const action = tiles[index].action
+        if (action === "autoplay") {
+            const on = !localSettings.autoPlay
+            localSettings = SettingsRules.withAutoPlay(localSettings, on)
+            save()
+            snack(SettingsRules.autoPlayConfirmation(on, isArabic))
+        } else if (action === "servers") {
+            const win = ApplicationWindow.window
+            if (win && typeof win.navigate === "function")
+                win.navigate("/servers")
+        } else if (SettingsRules.picker(action, isArabic, localSettings).title !== undefined) {
+            showPicker(action)
+        }
+    }
+
     objectName: "settingsScreen"
-    title: "Settings"
+    focus: true
+    LayoutMirroring.enabled: isArabic
+    LayoutMirroring.childrenInherit: true
+    background: ScreenBackground {}
+
+    // A fresh copy of the settings in force; later notifications of the holder do not redraw.
+    Component.onCompleted: {
+        localSettings = provider.settings
+        Qt.callLater(() => { if (screen) screen.forceActiveFocus() })
+    }
+
+    Keys.onPressed: event => {
+        const key = event.key
+        if (RemoteKeys.isBack(key)) {
+            event.accepted = true
+            close()
+            return
+        }
+        if (key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Select) {
+            event.accepted = true
+            handleItemTap(selectedIndex)
+            return
+        }
+        const to = SettingsRules.move(key, isArabic, selectedIndex)
+        if (to < 0)
+            return
+        event.accepted = true
+        selectedIndex = to
+    }
+
+    readonly property var glyphs: ({
+        "grid": "\u25A6", "language": "\uD83C\uDF10", "playlist": "\u2261", "lock": "\uD83D\uDD12",
+        "history": "\u21BA", "hidden": "\u25CC", "sweep": "\u2672", "delete": "\u2715",
+        "sort": "\u21C5", "antenna": "\uD83D\uDCE1", "pip": "\u29C9", "subtitles": "\u2263",
+        "clock": "\u23F1", "next": "\u23ED"
+    })
+
+    Row {
+        id: header
+
+        x: 24
+        y: 18
+        width: parent.width - 48
+        height: 40
+        spacing: 12
+
+        Text {
+            text: screen.isArabic ? "\u2192" : "\u2190"
+            color: "white"
+            font.pixelSize: 24
+            anchors.verticalCenter: parent.verticalCenter
+            TapHandler {
+                onTapped: screen.close()
+            }
+        }
+        Rectangle {
+            width: badge.implicitWidth + 14
+            height: 22
+            radius: 6
+            color: AppTheme.darkTheme.accentGreen
+            anchors.verticalCenter: parent.verticalCenter
+
+            Text {
+                id: badge
+
+                anchors.centerIn: parent
+                text: "kelvo"
+                font.italic: true
+                font.weight: Font.Bold
+                font.pixelSize: 12
+                color: "black"
+            }
+        }
+        Text {
+            objectName: "settingsTitle"
+            text: screen.isArabic ? "| الإعدادات" : "| Settings"
+            color: "white"
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 22
+            font.weight: Font.Bold
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+
+    Grid {
+        id: grid
+
+        readonly property real tileWidth: (width - (screen.columns - 1) * spacing) / screen.columns
+
+        objectName: "settingsGrid"
+        anchors.top: header.bottom
+        anchors.topMargin: 18
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        columns: screen.columns
+        spacing: 10
+
+        Repeater {
+            model: screen.tiles
+
+            Rectangle {
+                id: tile
+
+                required property var modelData
+                required property int index
+                // A dialog on top holds the focus; the grid draws none meanwhile.
+                readonly property bool showsFocus: screen.selectedIndex === index && !picker.visible
+                readonly property string label: screen.isArabic ? modelData.labelAr : modelData.labelEn
+
+                objectName: "tile_" + index
+                width: grid.tileWidth
+                height: grid.tileWidth / (screen.tall ? 3.2 : 2.8)
+                radius: 12
+                border.width: showsFocus ? 2.5 : 0
+                border.color: "#42A5F5"
+                gradient: Gradient {
+                    GradientStop {
+                        position: 0
+                        color: tile.showsFocus ? "#2E7D32" : "#1E2A1E"
+                    }
+                    GradientStop {
+                        position: 1
+                        color: tile.showsFocus ? "#1B5E20" : "#121A12"
+                    }
+                }
+                Behavior on border.width {
+                    NumberAnimation { duration: 150 }
+                }
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    radius: 16
+                    color: "transparent"
+                    border.width: 3
+                    border.color: "#5542A5F5"
+                    visible: tile.showsFocus
+                }
+
+                Row {
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 10
+
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: screen.glyphs[tile.modelData.icon] || ""
+                        color: tile.showsFocus ? "#42A5F5" : "#B3FFFFFF"
+                        font.pixelSize: 22
+                    }
+                    Text {
+                        objectName: "tileLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 40
+                        horizontalAlignment: Text.AlignLeft
+                        text: tile.label
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        color: tile.showsFocus ? "white" : "#D2FFFFFF"
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 14
+                        font.weight: Font.Bold
+                    }
+                }
+
+                TapHandler {
+                    onTapped: {
+                        screen.selectedIndex = tile.index
+                        screen.handleItemTap(tile.index)
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: snackBar
+
+        objectName: "snackBar"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: snackText.implicitWidth + 40
+        height: 44
+        radius: 10
+        color: "#2ECC71"
+        visible: false
+
+        Text {
+            id: snackText
+
+            objectName: "snackText"
+            anchors.centerIn: parent
+            color: "black"
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.Bold
+        }
+
+        Timer {
+            id: snackTimer
+
+            interval: 2000
+            onTriggered: snackBar.visible = false
+        }
+    }
+
+    PickerDialog {
+        id: picker
+
+        property string name
+
+        // The choice is written into the working copy and stored at once.
+        onChosen: value => {
+            screen.localSettings = SettingsRules.withPick(screen.localSettings, name, value)
+            screen.save()
+        }
+        onClosed: screen.forceActiveFocus()
+    }
 }

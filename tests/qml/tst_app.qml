@@ -82,7 +82,8 @@ TestCase {
 
     function test_pushedScreensFollowDirection() {
         const made = makeApp({ settings: { language: "en" } })
-        verify(made.app.navigate("/settings"))
+        // (The settings screen follows its own working copy, not the holder: another route.)
+        verify(made.app.navigate("/favorites"))
         tryCompare(made.stack, "busy", false)
         compare(made.stack.currentItem.mirrored, false)
         TestCore.setSetting("language", "ar")
