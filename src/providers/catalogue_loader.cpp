@@ -293,25 +293,14 @@ QCoro::Task<> CatalogueLoader::_init()
         if (!self)
             co_return;
         auto rereading = m_servers->reload();
-        servers = co_await rereading;
+        co_await rereading;
         if (!self)
             co_return;
 
-        if (!m_servers->activeServer() && !servers.isEmpty()) {
-            const auto unlocked = std::find_if(servers.begin(), servers.end(),
-                                               [](const ServerProfile &p) { return !p.isLocked(); });
-            ServerProfile chosen = unlocked != servers.end() ? *unlocked : servers.first();
-            chosen.isActive = true;
-            m_servers->setActive(chosen);
-            auto storing = m_servers->storeActive(chosen.id);
-            co_await storing;
-            if (!self)
-                co_return;
-            auto listing = m_servers->reload();
-            co_await listing;
-            if (!self)
-                co_return;
-        }
+        auto choosing = m_servers->activateFirstUnlocked();
+        co_await choosing;
+        if (!self)
+            co_return;
 
         if (!m_servers->activeServer()) {
             setReady(true);

@@ -28,14 +28,6 @@ QVariantMap DetailRules::moveEpisode(int key, bool arabic, int focused, int coun
             {QStringLiteral("season"), m.season ? QVariant(*m.season) : QVariant()}};
 }
 
-QString DetailRules::episodeId(const QVariantMap &record) const
-{
-    const QVariant id = record.value(QStringLiteral("id"));
-    if (id.typeId() == QMetaType::Double && id.toDouble() == double(qint64(id.toDouble())))
-        return QString::number(qint64(id.toDouble()));
-    return id.toString();
-}
-
 TmdbMetadata::TmdbMetadata(QObject *parent)
     : QObject(parent)
 {

@@ -58,7 +58,7 @@ public:
         return details::episodeTitle(record, index, arabic);
     }
     Q_INVOKABLE QString episodePicture(const QVariantMap &record) const { return details::episodePicture(record); }
-    Q_INVOKABLE QString episodeId(const QVariantMap &record) const;
+    Q_INVOKABLE QString episodeId(const QVariantMap &record) const { return details::episodeId(record); }
     Q_INVOKABLE StreamModel episodeEntry(const StreamModel &series, const QVariantMap &record, int index,
                                          const ServerProfile &server) const
     {

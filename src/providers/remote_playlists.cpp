@@ -112,7 +112,7 @@ QCoro::Task<> RemotePlaylists::_loadPlaylistsFromServer()
 
         // Locks: every profile of a protected row's account, the device's own included.
         auto reading = m_servers->reload();
-        QList<ServerProfile> servers = co_await reading;
+        const QList<ServerProfile> servers = co_await reading;
         if (!self)
             co_return;
         QHash<QString, QString> locks;
@@ -137,26 +137,16 @@ QCoro::Task<> RemotePlaylists::_loadPlaylistsFromServer()
             }
         }
         m_servers->setLocks(locks);
-        servers = m_servers->servers()->rows();
         emit serversChanged();
 
         // Without an active profile, an unlocked one takes its place first.
-        if (!m_servers->activeServer() && !servers.isEmpty()) {
-            const auto unlocked = std::find_if(servers.begin(), servers.end(),
-                                               [](const ServerProfile &p) { return !p.isLocked(); });
-            ServerProfile chosen = unlocked != servers.end() ? *unlocked : servers.first();
-            auto storing = m_servers->storeActive(chosen.id);
-            co_await storing;
-            if (!self)
-                co_return;
-            chosen.isActive = true;
-            m_servers->setActive(chosen);
-            if (chosen.type == QLatin1String("xtream"))
-                m_servers->useClientOf(chosen);
-            auto rereading = m_servers->reload();
-            co_await rereading;
-            if (!self)
-                co_return;
+        auto choosing = m_servers->activateFirstUnlocked();
+        const std::optional<ServerProfile> chosen = co_await choosing;
+        if (!self)
+            co_return;
+        if (chosen) {
+            if (chosen->type == QLatin1String("xtream"))
+                m_servers->useClientOf(*chosen);
             emit serversChanged();
         }
     } catch (...) {

@@ -3,6 +3,8 @@
 #include <QJsonValue>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 // "exp_date" of an account check as text; numbers keep their whole value.
@@ -61,6 +63,25 @@ QCoro::Task<> ServerManager::storeActive(QString id)
 {
     auto storing = m_db->setActiveServer(id);
     co_await storing;
+}
+
+QCoro::Task<std::optional<ServerProfile>> ServerManager::activateFirstUnlocked()
+{
+    const QList<ServerProfile> servers = m_servers->rows();
+    if (m_activeServer || servers.isEmpty())
+        co_return std::nullopt;
+    QPointer<ServerManager> self(this);
+    const auto unlocked = std::find_if(servers.begin(), servers.end(), [](const ServerProfile &p) { return !p.isLocked(); });
+    ServerProfile chosen = unlocked != servers.end() ? *unlocked : servers.first();
+    chosen.isActive = true;
+    setActive(chosen);
+    auto storing = storeActive(chosen.id);
+    co_await storing;
+    if (!self)
+        co_return std::nullopt;
+    auto rereading = reload();
+    co_await rereading;
+    co_return chosen;
 }
 
 QCoro::Task<QList<ServerProfile>> ServerManager::reload()

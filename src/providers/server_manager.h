@@ -53,6 +53,10 @@ public:
     void setActive(const std::optional<ServerProfile> &profile);
     // Stores `id` as the one active profile.
     QCoro::Task<> storeActive(QString id);
+    // With no active profile, makes the first unlocked listed profile (else the first) the active
+    // one, stored, and re-reads the list. Returns the choice, or nothing when one was active or
+    // none is listed.
+    QCoro::Task<std::optional<ServerProfile>> activateFirstUnlocked();
     // Re-reads the stored profiles into `servers` and returns them, with their locks.
     QCoro::Task<QList<ServerProfile>> reload();
     // The backend's locks by profile id; they live in memory only and replace the ones before.

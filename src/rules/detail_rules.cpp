@@ -1,5 +1,6 @@
 #include "detail_rules.h"
 
+#include "json_text.h"
 #include "xtream_json.h"
 
 #include <QUrl>
@@ -18,14 +19,7 @@ QVariantMap chip(const QString &text, const char *kind)
 
 QString text(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (d == double(qint64(d)))
-            return QString::number(qint64(d));
-    }
-    return v.toString();
+    return json_text::looseText(v).value_or(QString());
 }
 
 int numberOr1(const QString &s)
@@ -225,9 +219,14 @@ QString episodePicture(const QVariantMap &record)
     return image.isEmpty() ? text(info.value(QStringLiteral("cover_big"))) : image;
 }
 
+QString episodeId(const QVariantMap &record)
+{
+    return text(record.value(QStringLiteral("id")));
+}
+
 StreamModel episodeEntry(const StreamModel &series, const QVariantMap &record, int index, const ServerProfile &server)
 {
-    const QString id = text(record.value(QStringLiteral("id")));
+    const QString id = episodeId(record);
     QString title = text(record.value(QStringLiteral("title")));
     if (title.isEmpty())
         title = QStringLiteral("الحلقة ") + episodeNumber(record, index);

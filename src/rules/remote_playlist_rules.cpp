@@ -1,5 +1,7 @@
 #include "remote_playlist_rules.h"
 
+#include "json_text.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
@@ -10,18 +12,7 @@ namespace remote_rows {
 
 std::optional<QString> textOf(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return std::nullopt;
-    }
+    return json_text::looseText(value.toVariant());
 }
 
 std::optional<QString> localIdOf(const QJsonObject &row)

@@ -1,5 +1,8 @@
 #include "json_text.h"
 
+#include <QJsonDocument>
+#include <QJsonValue>
+
 namespace json_text {
 
 void appendString(QString &out, const QString &s)
@@ -27,6 +30,27 @@ void appendString(QString &out, const QString &s)
 void appendKey(QString &out, const char *key)
 {
     out += QLatin1Char('"') + QLatin1String(key) + QLatin1String("\":");
+}
+
+std::optional<QString> looseText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap: {
+        const QByteArray json = QJsonDocument::fromVariant(QVariantList{value}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(json.mid(1, json.size() - 2));
+    }
+    default:
+        return value.toString();
+    }
 }
 
 } // namespace json_text

@@ -95,21 +95,7 @@ void appendEntry(QString &out, const StreamModel &s, bool withProgress)
 // A snapshot value as text; null (and a missing key) gives `fallback`.
 QString textOf(const QJsonValue &v, const QString &fallback = QString())
 {
-    switch (v.type()) {
-    case QJsonValue::String:
-        return v.toString();
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
-    }
-    case QJsonValue::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return fallback;
-    default:
-        return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).chopped(1).mid(1));
-    }
+    return json_text::looseText(v.toVariant()).value_or(fallback);
 }
 
 // "position" / "duration": a number cut to whole seconds, 0 when null; anything else is an error.
@@ -120,6 +106,22 @@ qint64 secondsOf(const QJsonValue &v, const char *key)
     if (!v.isDouble())
         throw std::runtime_error(std::string("history \"") + key + "\" is not a number");
     return qint64(v.toDouble());
+}
+
+// The objects of a snapshot list that have an id, with it, oldest first. Both lists come newest
+// first and every applied row is stamped "now": applied oldest first, they read back in the
+// order they were uploaded.
+QList<std::pair<QString, QJsonObject>> entriesOldestFirst(const QJsonValue &list)
+{
+    QList<std::pair<QString, QJsonObject>> out;
+    const QJsonArray array = list.toArray();
+    for (qsizetype i = array.size() - 1; i >= 0; --i) {
+        const QJsonObject o = array.at(i).toObject();
+        const QString id = textOf(o.value(QLatin1String("id")));
+        if (array.at(i).isObject() && !id.isEmpty())
+            out.append({id, o});
+    }
+    return out;
 }
 
 StreamModel entryOf(const QJsonObject &o, const QString &id)
@@ -417,55 +419,35 @@ QCoro::Task<> UserSyncService::pullAll()
             m_settingsSnapshot.append({it.key(), it.value()});
     }
 
-    // Both lists come newest first and every applied row is stamped "now": applied oldest
-    // first, they read back in the order they were uploaded.
     int favoritesApplied = 0;
-    const QJsonValue favorites = snapshot->value(QLatin1String("favorites"));
-    if (favorites.isArray()) {
-        const QJsonArray list = favorites.toArray();
-        for (qsizetype i = list.size() - 1; i >= 0; --i) {
-            if (!list.at(i).isObject())
-                continue;
-            const QJsonObject o = list.at(i).toObject();
-            const QString id = textOf(o.value(QLatin1String("id")));
-            if (id.isEmpty())
-                continue;
-            StreamModel entry = entryOf(o, id);
-            entry.isFavorite = true;
-            auto saving = m_db->saveStream(entry);
-            co_await saving;
-            auto marking = m_db->addFavorite(id);
-            co_await marking;
-            if (!self)
-                co_return;
-            ++favoritesApplied;
-        }
+    const auto favorites = entriesOldestFirst(snapshot->value(QLatin1String("favorites")));
+    for (const auto &[id, o] : favorites) {
+        StreamModel entry = entryOf(o, id);
+        entry.isFavorite = true;
+        auto saving = m_db->saveStream(entry);
+        co_await saving;
+        auto marking = m_db->addFavorite(id);
+        co_await marking;
+        if (!self)
+            co_return;
+        ++favoritesApplied;
     }
     int historyApplied = 0;
-    const QJsonValue history = snapshot->value(QLatin1String("history"));
-    if (history.isArray()) {
-        const QJsonArray list = history.toArray();
-        for (qsizetype i = list.size() - 1; i >= 0; --i) {
-            if (!list.at(i).isObject())
-                continue;
-            const QJsonObject o = list.at(i).toObject();
-            const QString id = textOf(o.value(QLatin1String("id")));
-            if (id.isEmpty())
-                continue;
-            const qint64 position = secondsOf(o.value(QLatin1String("position")), "position");
-            const qint64 duration = secondsOf(o.value(QLatin1String("duration")), "duration");
-            StreamModel entry = entryOf(o, id);
-            entry.lastPosition = position;
-            entry.totalDuration = duration;
-            auto saving = m_db->saveStream(entry);
-            co_await saving;
-            auto recording = m_db->updateWatchProgress(id, position, duration);
-            co_await recording;
-            if (!self)
-                co_return;
-            syncLog(QStringLiteral("  history applied id=%1 pos=%2 dur=%3").arg(id).arg(position).arg(duration));
-            ++historyApplied;
-        }
+    const auto history = entriesOldestFirst(snapshot->value(QLatin1String("history")));
+    for (const auto &[id, o] : history) {
+        const qint64 position = secondsOf(o.value(QLatin1String("position")), "position");
+        const qint64 duration = secondsOf(o.value(QLatin1String("duration")), "duration");
+        StreamModel entry = entryOf(o, id);
+        entry.lastPosition = position;
+        entry.totalDuration = duration;
+        auto saving = m_db->saveStream(entry);
+        co_await saving;
+        auto recording = m_db->updateWatchProgress(id, position, duration);
+        co_await recording;
+        if (!self)
+            co_return;
+        syncLog(QStringLiteral("  history applied id=%1 pos=%2 dur=%3").arg(id).arg(position).arg(duration));
+        ++historyApplied;
     }
     syncLog(QStringLiteral("pullAll: applied favs=%1, history=%2").arg(favoritesApplied).arg(historyApplied));
     auto building = _snapshotText();
