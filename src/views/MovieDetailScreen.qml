@@ -26,6 +26,13 @@ Page {
     // Left by Back, the back arrow or (movie) OK on the resting position.
     signal closeRequested()
 
+    // Not once the page is leaving: a late answer must not pull the focus onto it.
+    function takeFocus(): void {
+        const status = screen.StackView.status
+        if (!screen.StackView.view || status === StackView.Active || status === StackView.Activating)
+            screen.forceActiveFocus()
+    }
+
     function close(): void {
         closeRequested()
         const win = ApplicationWindow.window
@@ -69,7 +76,7 @@ Page {
         dim: 180 / 255
     }
 
-    Component.onCompleted: Qt.callLater(() => { if (screen) screen.forceActiveFocus() })
+    Component.onCompleted: Qt.callLater(() => { if (screen) screen.takeFocus() })
 
     Keys.onPressed: event => {
         const key = event.key

@@ -34,6 +34,13 @@ Page {
     // Left by Back, the back arrow or (movie) OK on the resting position.
     signal closeRequested()
 
+    // Not once the page is leaving: a late answer must not pull the focus onto it.
+    function takeFocus(): void {
+        const status = screen.StackView.status
+        if (!screen.StackView.view || status === StackView.Active || status === StackView.Activating)
+            screen.forceActiveFocus()
+    }
+
     function close(): void {
         closeRequested()
         const win = ApplicationWindow.window
@@ -51,7 +58,7 @@ Page {
             episodes = s.episodes
             seasonNumber = s.seasonNumber
             isLoadingDetail = false
-            Qt.callLater(() => { if (screen) screen.forceActiveFocus() })
+            Qt.callLater(() => { if (screen) screen.takeFocus() })
         })
     }
 
@@ -102,7 +109,7 @@ Page {
 
     Component.onCompleted: {
         loadDetail()
-        Qt.callLater(() => { if (screen) screen.forceActiveFocus() })
+        Qt.callLater(() => { if (screen) screen.takeFocus() })
     }
 
     Keys.onPressed: event => {
