@@ -343,6 +343,27 @@ QCoro::Task<> AppProvider::toggleFavorite(StreamModel stream)
     notify();
 }
 
+QCoro::Task<QVariantList> AppProvider::categoryCounts(QString type)
+{
+    auto counting = m_db->getCategoryCounts(std::move(type));
+    const CategoryCounts counts = co_await counting;
+    QVariantList out;
+    out.reserve(counts.size());
+    for (const auto &[name, count] : counts)
+        out.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("count"), count}});
+    co_return out;
+}
+
+QCoro::Task<> AppProvider::clearHistory(QString type)
+{
+    QPointer<AppProvider> self(this);
+    auto clearing = type == QLatin1String("live") ? m_db->clearHistory() : m_db->clearHistoryOfType(type);
+    co_await clearing;
+    // The backend keeps the user's history too: without an upload the next restore brings it back.
+    if (self && m_sync)
+        m_sync->pushOne();
+}
+
 QCoro::Task<QVariantMap> AppProvider::getSeriesDetail(QString seriesId)
 {
     const XtreamService *current = m_servers->xtreamService();

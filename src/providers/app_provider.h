@@ -150,6 +150,14 @@ public:
     Q_INVOKABLE QCoro::QmlTask filterByCategoryQml(const QString &c) { return filterByCategory(c); }
     Q_INVOKABLE QCoro::QmlTask toggleFavoriteQml(const StreamModel &s) { return toggleFavorite(s); }
 
+    // The settings screen's history and category dialogs.
+    // Maps of name and count of the type's categories, in the stored order.
+    QCoro::Task<QVariantList> categoryCounts(QString type);
+    // "live" clears the history of every type; "movie" and "series" only theirs.
+    QCoro::Task<> clearHistory(QString type);
+    Q_INVOKABLE QCoro::QmlTask categoryCountsQml(const QString &type) { return categoryCounts(type); }
+    Q_INVOKABLE QCoro::QmlTask clearHistoryQml(const QString &type) { return clearHistory(type); }
+
     // Start-up load; the constructor starts it without waiting.
     QCoro::Task<> _init() { return m_loader->_init(); }
 

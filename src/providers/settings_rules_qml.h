@@ -37,4 +37,51 @@ public:
     {
         return settings_rules::autoPlayConfirmation(on, arabic);
     }
+    Q_INVOKABLE QStringList hiddenOf(const AppSettings &settings, const QString &type) const
+    {
+        return settings_rules::hiddenOf(settings, type);
+    }
+    Q_INVOKABLE AppSettings withHidden(const AppSettings &settings, const QString &type, const QStringList &hidden) const
+    {
+        return settings_rules::withHidden(settings, type, hidden);
+    }
+    Q_INVOKABLE QStringList toggled(const QStringList &hidden, const QString &name) const
+    {
+        return settings_rules::toggled(hidden, name);
+    }
+    Q_INVOKABLE double categoryScroll(int cursor, double maxOffset) const
+    {
+        return settings_rules::categoryScroll(cursor, maxOffset);
+    }
+    Q_INVOKABLE double subtitleStep(double size, int direction) const
+    {
+        return settings_rules::subtitleStep(size, direction);
+    }
+    Q_INVOKABLE double subtitlePreviewSize(double size) const { return settings_rules::subtitlePreviewSize(size); }
+    Q_INVOKABLE AppSettings withSubtitleStyle(AppSettings settings, double size, const QString &color,
+                                              const QString &background) const
+    {
+        settings.subtitleSize = size;
+        settings.subtitleColor = color;
+        settings.subtitleBackground = background;
+        return settings;
+    }
+    Q_INVOKABLE QVariantMap parentalTexts(bool pinSet, bool arabic) const
+    {
+        return settings_rules::parentalTexts(pinSet, arabic);
+    }
+    Q_INVOKABLE QVariantMap confirmPin(const QString &pinInForce, const QString &first, const QString &second,
+                                       bool arabic) const
+    {
+        return settings_rules::confirmPin(pinInForce, first, second, arabic);
+    }
+    Q_INVOKABLE AppSettings withPin(AppSettings settings, const QString &pin) const
+    {
+        settings.parentalPin = pin;
+        return settings;
+    }
+    Q_INVOKABLE QString clearHistoryTitle(const QString &type, bool arabic) const
+    {
+        return settings_rules::clearHistoryTitle(type, arabic);
+    }
 };

@@ -149,4 +149,80 @@ QString autoPlayConfirmation(bool on, bool arabic)
     return on ? QStringLiteral("Auto-Play: ON ✓") : QStringLiteral("Auto-Play: OFF ✓");
 }
 
+QStringList hiddenOf(const AppSettings &s, const QString &type)
+{
+    if (type == QLatin1String("live"))
+        return s.hiddenLiveCategories;
+    if (type == QLatin1String("movie"))
+        return s.hiddenMovieCategories;
+    return s.hiddenSeriesCategories;
+}
+
+AppSettings withHidden(AppSettings s, const QString &type, const QStringList &hidden)
+{
+    if (type == QLatin1String("live"))
+        s.hiddenLiveCategories = hidden;
+    else if (type == QLatin1String("movie"))
+        s.hiddenMovieCategories = hidden;
+    else
+        s.hiddenSeriesCategories = hidden;
+    return s;
+}
+
+QStringList toggled(QStringList hidden, const QString &name)
+{
+    if (!hidden.removeOne(name))
+        hidden.append(name);
+    return hidden;
+}
+
+double categoryScroll(int cursor, double maxOffset)
+{
+    return std::clamp(cursor * double(kCategoryRowHeight) - 100.0, 0.0, std::max(0.0, maxOffset));
+}
+
+double subtitleStep(double size, int direction)
+{
+    return std::clamp(size + (direction < 0 ? -2.0 : 2.0), kSubtitleMin, kSubtitleMax);
+}
+
+double subtitlePreviewSize(double size)
+{
+    return std::clamp(size, 14.0, 30.0);
+}
+
+QVariantMap parentalTexts(bool pinSet, bool arabic)
+{
+    if (pinSet)
+        return {{QStringLiteral("title"), arabic ? QStringLiteral("إلغاء الرقابة") : QStringLiteral("Disable PIN")},
+                {QStringLiteral("hints"), QStringList{arabic ? QStringLiteral("الرمز الحالي") : QStringLiteral("Current PIN")}}};
+    return {{QStringLiteral("title"), arabic ? QStringLiteral("تفعيل الرقابة") : QStringLiteral("Set PIN")},
+            {QStringLiteral("hints"), arabic ? QStringList{QStringLiteral("رمز جديد"), QStringLiteral("تأكيد الرمز")}
+                                             : QStringList{QStringLiteral("New PIN"), QStringLiteral("Confirm PIN")}}};
+}
+
+QVariantMap confirmPin(const QString &pinInForce, const QString &first, const QString &second, bool arabic)
+{
+    const auto answer = [](bool done, const QString &pin, const QString &message) {
+        return QVariantMap{{QStringLiteral("done"), done}, {QStringLiteral("pin"), pin}, {QStringLiteral("message"), message}};
+    };
+    if (!pinInForce.isEmpty()) {
+        if (first == pinInForce)
+            return answer(true, QString(), arabic ? QStringLiteral("تم إلغاء الرقابة ✓") : QStringLiteral("PIN disabled ✓"));
+        return answer(false, pinInForce, arabic ? QStringLiteral("رمز خاطئ") : QStringLiteral("Wrong PIN"));
+    }
+    if (first.size() == 4 && first == second)
+        return answer(true, first, arabic ? QStringLiteral("تم تفعيل الرقابة ✓") : QStringLiteral("PIN enabled ✓"));
+    return answer(false, QString(), arabic ? QStringLiteral("الرمز غير متطابق") : QStringLiteral("PINs do not match"));
+}
+
+QString clearHistoryTitle(const QString &type, bool arabic)
+{
+    if (type == QLatin1String("live"))
+        return arabic ? QStringLiteral("مسح سجل البث") : QStringLiteral("Clear Live");
+    if (type == QLatin1String("movie"))
+        return arabic ? QStringLiteral("مسح تاريخ الأفلام") : QStringLiteral("Clear Movies");
+    return arabic ? QStringLiteral("مسح تاريخ المسلسلات") : QStringLiteral("Clear Series");
+}
+
 } // namespace settings_rules

@@ -971,9 +971,37 @@ QCoro::Task<> DatabaseService::removeFromHistory(QString id)
     co_await future;
 }
 
+// Progress bars read the entries' own progress columns: cleared history takes them back to 0,
+// as removing one title does, or every poster would still show it watched.
 QCoro::Task<> DatabaseService::clearHistory()
 {
-    auto future = queue([](Connection &c) { Query(c.statement(QStringLiteral("DELETE FROM history")))->run(); });
+    auto future = queue([](Connection &c) {
+        c.streamsChanged();
+        sqlite::Transaction tx(c.db);
+        Query(c.statement(QStringLiteral("DELETE FROM history")))->run();
+        Query(c.statement(QStringLiteral("UPDATE streams SET lastPosition = 0, totalDuration = 0 "
+                                         "WHERE lastPosition <> 0 OR totalDuration <> 0")))
+            ->run();
+        tx.commit();
+    });
+    co_await future;
+}
+
+QCoro::Task<> DatabaseService::clearHistoryOfType(QString type)
+{
+    auto future = queue([type](Connection &c) {
+        c.streamsChanged();
+        sqlite::Transaction tx(c.db);
+        Query(c.statement(QStringLiteral(
+                  "DELETE FROM history WHERE streamId IN (SELECT id FROM streams WHERE streamType = ?)")))
+            ->bind(1, type)
+            .run();
+        Query(c.statement(QStringLiteral("UPDATE streams SET lastPosition = 0, totalDuration = 0 "
+                                         "WHERE streamType = ? AND (lastPosition <> 0 OR totalDuration <> 0)")))
+            ->bind(1, type)
+            .run();
+        tx.commit();
+    });
     co_await future;
 }
 

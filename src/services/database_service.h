@@ -97,6 +97,8 @@ public:
     QCoro::Task<QVariantMap> getWatchProgress(QString id);
     QCoro::Task<> removeFromHistory(QString id);
     QCoro::Task<> clearHistory();
+    // The history of the entries of one type; the catalogue tells which ids are of that type.
+    QCoro::Task<> clearHistoryOfType(QString type);
     QCoro::Task<StreamList> getFavorites();
     QCoro::Task<> addFavorite(QString id);
     QCoro::Task<> removeFavorite(QString id);

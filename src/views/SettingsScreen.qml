@@ -18,10 +18,15 @@ Page {
     readonly property bool tall: height > width
     readonly property int columns: tall ? 2 : 4
     readonly property var tiles: SettingsRules.tiles(localSettings.autoPlay)
+    // Set once the screen leaves, so late answers of the store open nothing.
+    property bool closing: false
+    readonly property bool dialogOpen: picker.visible || categoriesDialog.visible || subtitleDialog.visible
+                                       || parentalDialog.visible || clearDialog.visible
 
     signal closeRequested()
 
     function close(): void {
+        closing = true
         closeRequested()
         const win = ApplicationWindow.window
         if (win && typeof win.back === "function")
@@ -34,7 +39,7 @@ Page {
 
     function snack(text: string): void {
         snackText.text = text
-        snackBar.visible = true
+        snackBar.open()
         snackTimer.restart()
     }
 
@@ -46,6 +51,37 @@ Page {
         picker.labels = p.labels
         picker.current = p.current
         picker.open()
+    }
+
+    function changeSettings(changed: var): void {
+        localSettings = changed
+        save()
+    }
+
+    function showHideCategories(type: string): void {
+        provider.categoryCountsQml(type).then(rows => {
+            if (!screen || screen.closing)
+                return
+            const names = []
+            const counts = {}
+            for (const row of rows) {
+                names.push(row.name)
+                counts[row.name] = row.count
+            }
+            categoriesDialog.type = type
+            categoriesDialog.openWith(names, counts, SettingsRules.hiddenOf(localSettings, type))
+        })
+    }
+
+    function clearHistory(type: string): void {
+        provider.clearHistoryQml(type).then(() => {
+            if (!screen || screen.closing)
+                return
+            provider.loadDataQml("dashboard").then(() => {
+                if (screen && !screen.closing)
+                    screen.snack(screen.isArabic ? "تم المسح ✓" : "Cleared ✓")
+            })
+        })
     }
 
     function handleItemTap(index: int): void {
@@ -61,6 +97,15 @@ Page {
             const win = ApplicationWindow.window
             if (win && typeof win.navigate === "function")
                 win.navigate("/servers")
+        } else if (action === "parental") {
+            parentalDialog.openWith(localSettings.parentalPin)
+        } else if (action === "subtitles") {
+            subtitleDialog.openWith(localSettings.subtitleSize, localSettings.subtitleColor,
+                                    localSettings.subtitleBackground)
+        } else if (action.startsWith("history:")) {
+            clearDialog.openFor(action.slice(8))
+        } else if (action.startsWith("hide:")) {
+            showHideCategories(action.slice(5))
         } else if (SettingsRules.picker(action, isArabic, localSettings).title !== undefined) {
             showPicker(action)
         }
@@ -175,7 +220,7 @@ Page {
                 required property var modelData
                 required property int index
                 // A dialog on top holds the focus; the grid draws none meanwhile.
-                readonly property bool showsFocus: screen.selectedIndex === index && !picker.visible
+                readonly property bool showsFocus: screen.selectedIndex === index && !screen.dialogOpen
                 readonly property string label: screen.isArabic ? modelData.labelAr : modelData.labelEn
 
                 objectName: "tile_" + index
@@ -245,18 +290,24 @@ Page {
         }
     }
 
-    Rectangle {
+    // Above the dialogs too: a wrong PIN is told while its dialog stays open.
+    Popup {
         id: snackBar
 
         objectName: "snackBar"
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        anchors.horizontalCenter: parent.horizontalCenter
+        parent: Overlay.overlay
+        x: (parent ? parent.width - width : 0) / 2
+        y: (parent ? parent.height : 0) - height - 24
         width: snackText.implicitWidth + 40
         height: 44
-        radius: 10
-        color: "#2ECC71"
-        visible: false
+        padding: 0
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle {
+            radius: 10
+            color: "#2ECC71"
+        }
 
         Text {
             id: snackText
@@ -273,7 +324,7 @@ Page {
             id: snackTimer
 
             interval: 2000
-            onTriggered: snackBar.visible = false
+            onTriggered: snackBar.close()
         }
     }
 
@@ -287,6 +338,50 @@ Page {
             screen.localSettings = SettingsRules.withPick(screen.localSettings, name, value)
             screen.save()
         }
+        rtl: screen.isArabic
+        onClosed: screen.forceActiveFocus()
+    }
+
+    CategoriesDialog {
+        id: categoriesDialog
+
+        property string type
+
+        rtl: screen.isArabic
+        onSaved: hidden => {
+            screen.changeSettings(SettingsRules.withHidden(screen.localSettings, type, hidden))
+            screen.snack(screen.isArabic ? "تم الحفظ ✓" : "Saved ✓")
+        }
+        onClosed: screen.forceActiveFocus()
+    }
+
+    SubtitleDialog {
+        id: subtitleDialog
+
+        rtl: screen.isArabic
+        onSaved: (size, color, background) => {
+            screen.changeSettings(SettingsRules.withSubtitleStyle(screen.localSettings, size, color, background))
+        }
+        onClosed: screen.forceActiveFocus()
+    }
+
+    ParentalDialog {
+        id: parentalDialog
+
+        rtl: screen.isArabic
+        onConfirmed: outcome => {
+            if (outcome.done)
+                screen.changeSettings(SettingsRules.withPin(screen.localSettings, outcome.pin))
+            screen.snack(outcome.message)
+        }
+        onClosed: screen.forceActiveFocus()
+    }
+
+    ClearHistoryDialog {
+        id: clearDialog
+
+        rtl: screen.isArabic
+        onConfirmed: type => screen.clearHistory(type)
         onClosed: screen.forceActiveFocus()
     }
 }

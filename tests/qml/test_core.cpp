@@ -13,7 +13,10 @@
 #include <QJsonObject>
 #include <QElapsedTimer>
 #include <QQmlEngine>
+#include <QTest>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 using namespace std::chrono_literals;
 
@@ -131,6 +134,11 @@ AppProvider *TestCore::make(const QVariantMap &options)
         stored.append(entry(e.toMap()));
     if (!stored.isEmpty())
         test::wait(m_db->saveStreams(stored));
+    const QStringList watched = options.value(QStringLiteral("history")).toStringList();
+    for (auto it = watched.rbegin(); it != watched.rend(); ++it) {
+        test::wait(m_db->updateWatchProgress(*it, 60, 600));
+        QTest::qWait(2); // distinct times, so the order is the given one
+    }
 
     m_engine = std::make_unique<FakeEngine>();
     AppProvider::Services services;
@@ -273,6 +281,38 @@ QVariantMap TestCore::storedSettings()
         out.insert(QString::fromLatin1(p.name()), p.readOnGadget(&s));
     }
     return out;
+}
+
+namespace {
+
+QStringList firstColumn(const QString &path, const char *sql)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+QStringList TestCore::storedHistory() const
+{
+    return firstColumn(m_dir->filePath(QStringLiteral("zavora_v4.db")), "SELECT streamId FROM history");
+}
+
+QStringList TestCore::storedProgress() const
+{
+    return firstColumn(m_dir->filePath(QStringLiteral("zavora_v4.db")),
+                       "SELECT id FROM streams WHERE lastPosition <> 0 OR totalDuration <> 0");
 }
 
 QVariantList TestCore::storedServers()

@@ -37,6 +37,7 @@ public:
     //   channels: live entries (id, name) of the category "News", stored and shown
     //   entries:  catalogue entries (id, name, streamType, ...) stored before start
     //   identity: { mac, key } stored as the device's id and key
+    //   history:  entry ids stored as watched (position 60 of 600 s), the first most recent
     //   start:    run the start-up sequence (default true) and wait until it is ready
     //   active:   without the start-up, the profile (stored form) taken as the active one
     //   backend:  the device's playlists on the backend (rows as the backend gives them, "mac"
@@ -74,6 +75,10 @@ public:
     Q_INVOKABLE void setSetting(const QString &name, const QVariant &value);
     // The settings row as stored.
     Q_INVOKABLE QVariantMap storedSettings();
+    // The entry ids of the history table's rows, read from the database file itself, and the
+    // entries whose own progress columns are not zero.
+    Q_INVOKABLE QStringList storedHistory() const;
+    Q_INVOKABLE QStringList storedProgress() const;
     // The stored profile with this id, as the holder takes it.
     Q_INVOKABLE ServerProfile storedProfile(const QString &id);
     // The profiles as stored (their stored form).

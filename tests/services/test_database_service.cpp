@@ -959,6 +959,31 @@ private slots:
         QVERIFY(wait(db().getHistory()).isEmpty());
     }
 
+    // One type's history goes by the catalogue's types; rows of entries the catalogue lacks and of
+    // other types stay. Clearing all of it also takes every progress bar back to 0.
+    void historyClearedByType()
+    {
+        wait(db().saveStreams({entry("l", "live"), entry("m", "movie"), entry("m2", "movie"), entry("s", "series")}));
+        for (const char *id : {"l", "m", "m2", "s", "orphan"})
+            wait(db().updateWatchProgress(QString::fromLatin1(id), 10, 100));
+        const auto column = [this](const char *sql) {
+            QStringList out;
+            RawDb r = raw();
+            for (const QVariantList &row : r.rows(QString::fromLatin1(sql)))
+                out << row.value(0).toString();
+            out.sort();
+            return out;
+        };
+        wait(db().clearHistoryOfType("movie"));
+        QCOMPARE(column("SELECT streamId FROM history"), QStringList({"l", "orphan", "s"}));
+        QCOMPARE(column("SELECT id FROM streams WHERE lastPosition > 0"), QStringList({"l", "s"}));
+        wait(db().clearHistoryOfType("series"));
+        QCOMPARE(column("SELECT streamId FROM history"), QStringList({"l", "orphan"}));
+        wait(db().clearHistory());
+        QVERIFY(column("SELECT streamId FROM history").isEmpty());
+        QVERIFY(column("SELECT id FROM streams WHERE lastPosition > 0 OR totalDuration > 0").isEmpty());
+    }
+
     void historyLimitAndNulls()
     {
         StreamList list;

@@ -24,6 +24,7 @@ Text {
         "person": "\u263A",
         "key": "\u26BF",
         "title": "\u270E",
+        "save": "\uD83D\uDCBE",
     })
 
     text: glyphs[name] !== undefined ? glyphs[name] : ""

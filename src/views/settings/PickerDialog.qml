@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Zavora
 
 // A single choice among a few values: Up and Down move the cursor (starting on the value in
-// force), OK chooses, Back cancels. The dialog keeps the remote's focus itself.
+// force, around at both ends), OK chooses, Back cancels. The dialog keeps the remote's focus itself.
 Popup {
     id: dialog
 
@@ -12,6 +12,7 @@ Popup {
     property var labels: []
     property string current
     property int sel: 0
+    property bool rtl: false
 
     signal chosen(string value)
 
@@ -44,15 +45,19 @@ Popup {
 
         implicitHeight: content.implicitHeight
         focus: true
+        LayoutMirroring.enabled: dialog.rtl
+        LayoutMirroring.childrenInherit: true
 
         Keys.onPressed: event => {
             const key = event.key
             if (RemoteKeys.isBack(key)) {
                 dialog.close()
             } else if (key === Qt.Key_Down) {
-                dialog.sel = Math.min(dialog.values.length - 1, dialog.sel + 1)
+                // Both ends wrap around: a short list is quicker that way.
+                dialog.sel = (dialog.sel + 1) % Math.max(1, dialog.values.length)
             } else if (key === Qt.Key_Up) {
-                dialog.sel = Math.max(0, dialog.sel - 1)
+                const n = Math.max(1, dialog.values.length)
+                dialog.sel = (dialog.sel + n - 1) % n
             } else if (key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Select) {
                 const value = dialog.values[dialog.sel]
                 dialog.close()
@@ -91,32 +96,53 @@ Popup {
                     required property int index
                     readonly property bool showsFocus: dialog.sel === index
                     readonly property bool isCurrent: dialog.values[index] === dialog.current
+                    readonly property bool marked: showsFocus || isCurrent
 
                     objectName: "option_" + index
                     width: parent.width
                     height: 44
                     radius: 10
-                    color: showsFocus ? "#332ECC71" : "#0DFFFFFF"
-                    border.width: showsFocus ? 2 : 0
-                    border.color: AppTheme.darkTheme.focusBlue
+                    color: showsFocus ? Qt.rgba(0.259, 0.647, 0.961, 0.2) : "transparent"
+                    border.width: showsFocus ? 2 : 1
+                    border.color: showsFocus ? AppTheme.darkTheme.focusBlue
+                                             : isCurrent ? Qt.rgba(0.259, 0.647, 0.961, 0.31)
+                                                         : Qt.rgba(1, 1, 1, 0.08)
 
-                    Text {
+                    // The radio mark: filled for the value in force.
+                    Rectangle {
+                        id: mark
+
+                        objectName: "radioMark"
+                        readonly property bool filled: option.isCurrent
+
                         anchors.left: parent.left
                         anchors.leftMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
-                        text: option.modelData
-                        color: "white"
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: 15
+                        width: 18
+                        height: 18
+                        radius: 9
+                        color: "transparent"
+                        border.width: 2
+                        border.color: option.marked ? AppTheme.darkTheme.focusBlue : Qt.rgba(1, 1, 1, 0.4)
+
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: 8
+                            height: 8
+                            radius: 4
+                            visible: mark.filled
+                            color: option.marked ? AppTheme.darkTheme.focusBlue : "white"
+                        }
                     }
                     Text {
-                        anchors.right: parent.right
-                        anchors.rightMargin: 14
+                        anchors.left: mark.right
+                        anchors.leftMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: option.isCurrent
-                        text: "\u2714"
-                        color: AppTheme.darkTheme.accentGreen
+                        text: option.modelData
+                        color: option.showsFocus ? "white" : Qt.rgba(1, 1, 1, 0.8)
+                        font.family: AppTheme.fontFamily
                         font.pixelSize: 15
+                        font.weight: option.showsFocus ? Font.DemiBold : Font.Normal
                     }
                     TapHandler {
                         onTapped: {
