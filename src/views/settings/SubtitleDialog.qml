@@ -136,11 +136,11 @@ SettingsDialogFrame {
 
                         Rectangle {
                             anchors.fill: parent
-                            anchors.margins: swatch.isFocused ? -3 : 0
+                            anchors.margins: swatch.isFocused ? -6 : 0
                             radius: width / 2
                             color: "transparent"
                             border.width: swatch.isFocused ? 6 : 0
-                            border.color: Qt.rgba(0.18, 0.8, 0.443, 0.45)
+                            border.color: Qt.rgba(0.18, 0.8, 0.443, 0.6)
                         }
                         Rectangle {
                             anchors.fill: parent
