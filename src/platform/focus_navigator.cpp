@@ -152,10 +152,29 @@ void FocusNavigator::install()
     qApp->installEventFilter(instance());
 }
 
+void FocusNavigator::setKeyboardActive(bool active)
+{
+    if (m_keyboardActive == active)
+        return;
+    m_keyboardActive = active;
+    emit keyboardActiveChanged();
+}
+
 bool FocusNavigator::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress)
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        if (qobject_cast<QQuickWindow *>(watched))
+            setKeyboardActive(false);
         return false;
+    case QEvent::KeyPress:
+        if (qobject_cast<QQuickWindow *>(watched))
+            setKeyboardActive(true);
+        break;
+    default:
+        return false;
+    }
     auto *key = static_cast<QKeyEvent *>(event);
     const auto arrow = arrowOf(key->key());
     if (!arrow || (key->modifiers() & ~Qt::KeypadModifier))

@@ -51,6 +51,9 @@ class FocusNavigator : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // Whether the user drives the app by keys (a remote) rather than by touch or mouse: the last
+    // input was a key press. Narrow windows draw the focus only then.
+    Q_PROPERTY(bool keyboardActive READ keyboardActive NOTIFY keyboardActiveChanged)
 
 public:
     static FocusNavigator *instance();
@@ -76,6 +79,12 @@ public:
     // bottom lands 50 above it. Animated over 150 ms.
     Q_INVOKABLE void bringIntoView(QQuickItem *item);
 
+    bool keyboardActive() const { return m_keyboardActive; }
+    void setKeyboardActive(bool active);
+
+signals:
+    void keyboardActiveChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -84,4 +93,5 @@ private:
     bool step(QQuickItem *from, bool forward);
 
     bool m_delivering = false;
+    bool m_keyboardActive = false;
 };

@@ -2,8 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Zavora
 
-// Main browsing screen. Wide layout at every size for now: top bar, then the category sidebar,
-// the main panel and, while a live channel plays on the Live tab, the preview panel.
+// Main browsing screen. Wide layout: top bar, then the category sidebar, the main panel and, while
+// a live channel plays on the Live tab, the preview panel. Tall, narrow windows get the portrait
+// layout: a slim bar, the main panel with chips and a category sheet, the bottom navigation.
+// Turning the window keeps the state: it lives here and in the holder.
 FocusScope {
     id: home
 
@@ -28,13 +30,15 @@ FocusScope {
     readonly property var currentStream: provider ? provider.currentStream : undefined
     readonly property bool liveChannelPlaying: currentType === "live" && !!currentStream
                                                && currentStream.streamType === "live"
-    // Narrow and tall windows get the portrait layout once it exists; until then the wide one.
-    readonly property bool portrait: height > width && width < 900
+    readonly property bool portrait: HomeRules.isPortrait(width, height)
 
     readonly property alias topBar: topBar
     readonly property alias sidebar: sidebar
     readonly property alias mainPanel: mainPanel
     readonly property alias livePanel: livePanel
+    readonly property alias mobileBar: mobileBar
+    readonly property alias bottomNav: bottomNav
+    readonly property alias categorySheet: categorySheet
 
     // Sent when a movie or series page is opened (tests watch it).
     signal titleOpened(var entry)
@@ -47,6 +51,37 @@ FocusScope {
     // Switches the tab; answers the holder's task (or undefined).
     function loadData(type: string): var {
         return provider ? provider.loadDataQml(type, false) : undefined
+    }
+
+    // The tab of a content type in the layout shown.
+    function tabOf(type: string): Item {
+        return portrait ? bottomNav.itemOf(type) : topBar.tabOf(type)
+    }
+
+    function openStats(): void {
+        const win = ApplicationWindow.window
+        if (win && typeof win.push === "function")
+            win.push(Qt.resolvedUrl("StatsScreen.qml"), { provider: provider })
+    }
+
+    // A chip of the portrait layout; the sheet's choice returns the focus to `from`.
+    function chooseChip(kind: string, from: Item): void {
+        if (kind === "favorites") {
+            showFavorites = true
+            showHistory = false
+        } else if (kind === "history") {
+            showHistory = true
+            showFavorites = false
+        } else if (kind === "all") {
+            chooseCategory("الكل")
+        } else {
+            openSheet(from)
+        }
+    }
+
+    function openSheet(from: Item): void {
+        categorySheet.returnTo = from
+        categorySheet.open()
     }
 
     function navigate(route: string): void {
@@ -153,7 +188,7 @@ FocusScope {
         const body = mainPanel.body
         if (body && typeof body.focusEntry === "function" && body.focusEntry(entry.id))
             return
-        topBar.tabOf(currentType).forceActiveFocus()
+        tabOf(currentType).forceActiveFocus()
     }
 
     // A continue-watching poster, or the local entry behind a poster: a series opens, anything
@@ -231,11 +266,16 @@ FocusScope {
 
     // A view that goes away with the focus in it (the dashboard left for a tab) hands the focus
     // to the new view's tab, so the remote always has a shown item to act on.
-    onCurrentTypeChanged: Qt.callLater(() => {
-        const focus = Window.activeFocusItem
+    onCurrentTypeChanged: Qt.callLater(() => home.keepFocusShown())
+    // The same when the window turns: the focus goes to the tab of the view in the new layout.
+    onPortraitChanged: Qt.callLater(() => home.keepFocusShown())
+
+    function keepFocusShown(): void {
+        const win = ApplicationWindow.window
+        const focus = win ? win.activeFocusItem : null
         if (home.visible && (!focus || !focus.visible))
-            topBar.tabOf(home.currentType).forceActiveFocus()
-    })
+            tabOf(home.currentType).forceActiveFocus()
+    }
 
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
@@ -247,7 +287,7 @@ FocusScope {
         }
     }
 
-    Component.onCompleted: Qt.callLater(() => topBar.homeTab.forceActiveFocus())
+    Component.onCompleted: Qt.callLater(() => home.tabOf("dashboard").forceActiveFocus())
 
     ScreenBackground {
         anchors.fill: parent
@@ -264,17 +304,47 @@ FocusScope {
         onTabChosen: type => home.loadData(type)
         onNavigateRequested: route => home.navigate(route)
         onRefreshRequested: provider.loadDataQml(home.currentType, true)
+        visible: !home.portrait
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: 48
+        height: visible ? 48 : 0
     }
 
-    Item {
+    PortraitTopBar {
+        id: mobileBar
+
+        objectName: "mobileBar"
+        isArabic: home.isArabic
+        visible: home.portrait
+        anchors.left: parent.left
+        anchors.right: parent.right
         anchors.top: topBar.bottom
+        height: visible ? implicitHeight : 0
+        onPlaylistsRequested: home.navigate("/servers")
+        onStatsRequested: home.openStats()
+    }
+
+    BottomNav {
+        id: bottomNav
+
+        objectName: "bottomNav"
+        isArabic: home.isArabic
+        currentType: home.currentType
+        visible: home.portrait
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        height: visible ? implicitHeight : 0
+        onTabChosen: type => home.loadData(type)
+        onSettingsRequested: home.navigate("/settings")
+    }
+
+    Item {
+        anchors.top: mobileBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: bottomNav.top
 
         CategorySidebar {
             id: sidebar
@@ -294,7 +364,7 @@ FocusScope {
                 home.showFavorites = false
             }
             onCategoryChosen: name => home.chooseCategory(name)
-            visible: home.currentType !== "dashboard"
+            visible: home.currentType !== "dashboard" && !home.portrait
             width: visible ? 200 : 0
             anchors.left: parent.left
             anchors.top: parent.top
@@ -311,6 +381,15 @@ FocusScope {
             isArabic: home.isArabic
             currentStream: home.currentStream
             scrollMemory: home.rowScrollers
+            portrait: home.portrait
+            portraitColumns: HomeRules.portraitColumns(home.width)
+            onSearchEdited: {
+                home.showFavorites = false
+                home.showHistory = false
+            }
+            onSheetRequested: from => home.openSheet(from)
+            onChipChosen: (kind, from) => home.chooseChip(kind, from)
+            onPreviewTapped: home.openPlayer()
             onSmartPickRequested: type => home.smartPick(type)
             onContinueTapped: entry => home.continueTap(entry)
             onPosterTapped: entry => home.posterTap(entry)
@@ -332,7 +411,7 @@ FocusScope {
             previewTapCount: home.previewTapCount
             onPreviewTapped: home.previewTap()
             onOpenPlayerRequested: home.openPlayer()
-            visible: home.liveChannelPlaying
+            visible: home.liveChannelPlaying && !home.portrait
             width: visible ? 300 : 0
             anchors.right: parent.right
             anchors.top: parent.top
@@ -360,6 +439,22 @@ FocusScope {
 
     Toast {
         id: toast
+    }
+
+    CategorySheet {
+        id: categorySheet
+
+        // What opened the sheet takes the focus back when it closes.
+        property Item returnTo: null
+
+        isArabic: home.isArabic
+        categories: home.provider ? home.provider.categories : null
+        selected: home.provider ? home.provider.selectedCategory : ""
+        onChosen: name => home.chooseCategory(name)
+        onClosed: {
+            const back = returnTo && returnTo.visible ? returnTo : home.tabOf(home.currentType)
+            Qt.callLater(() => { if (back) back.forceActiveFocus() })
+        }
     }
 
     SimilarSheet {

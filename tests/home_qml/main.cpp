@@ -51,6 +51,17 @@ public:
                                                                                    duration));
     }
 
+    // A catalogue entry by id, as the holder takes it.
+    Q_INVOKABLE StreamModel entry(const QString &id)
+    {
+        const QString base = mediaBase().isEmpty() ? QStringLiteral("http://127.0.0.1:9") : mediaBase();
+        for (const StreamModel &e : homecat::catalogue(base)) {
+            if (e.id == id)
+                return e;
+        }
+        return {};
+    }
+
     Q_INVOKABLE void reloadDashboard() { test::wait(AppProvider::instance()->_loadDashboard()); }
     // Re-reads the history into the library, as playback does after saving a position.
     Q_INVOKABLE void reloadHistory() { test::wait(AppProvider::instance()->library()->reloadHistory()); }

@@ -166,11 +166,15 @@ TestCase {
         const btn = makeBtn()
         const highlight = findChild(btn, "focusHighlight")
         compare(highlight.visible, false)
+        // Used by touch or mouse: narrow windows draw no focus.
+        const root = testCase.Window.window.contentItem
+        mouseClick(root, root.width - 2, root.height - 2)
         btn.forceActiveFocus()
         compare(highlight.visible, data.shown)
-        // Keys work whatever is drawn.
+        // Keys work whatever is drawn, and once keys drive the app every window shows the focus.
         keyClick(Qt.Key_Return)
         compare(btn.taps, 1)
+        compare(highlight.visible, true)
     }
 
     function test_okButtons_data() {

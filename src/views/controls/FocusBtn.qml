@@ -20,8 +20,8 @@ Item {
     property bool longPressFired: false
     property bool ignoreNextKeyUp: false
 
-    // A narrow window draws no highlight; the keys work all the same.
-    readonly property bool highlightShown: isFocused && (Window.width > 900)
+    // A narrow window is used by touch and draws no highlight, until keys (a remote) drive it.
+    readonly property bool highlightShown: isFocused && (Window.width > 900 || FocusNavigator.keyboardActive)
     readonly property bool showsFocus: highlightShown
 
     signal tap()

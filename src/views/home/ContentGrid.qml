@@ -15,6 +15,9 @@ GridView {
     // Tile width over tile height.
     property real aspect: 0.55
     property string gridKey
+    // Portrait cards: names on two lines and the quality badge (read through `discovery`).
+    property bool cards: false
+    property Discovery discovery: null
 
     objectName: "contentGrid"
     clip: true
@@ -65,6 +68,8 @@ GridView {
             anchors.bottomMargin: grid.spacing
             library: grid.library
             entry: parent.record
+            nameLines: grid.cards ? 2 : 1
+            quality: grid.cards && grid.discovery && parent.record ? grid.discovery.qualityOf(parent.record.name) : ""
             onOpened: entry => grid.entryOpened(entry)
             onFavoriteToggled: entry => grid.favoriteToggled(entry)
         }

@@ -18,6 +18,9 @@ FocusBtn {
 
     // Texts stay clear of the focus frame's border.
     readonly property real textInset: 7
+    property int nameLines: 1
+    // A badge before the category ("4K", "HD"); none when empty.
+    property string quality
 
     signal opened(var entry)
     signal favoriteToggled(var entry)
@@ -87,7 +90,8 @@ FocusBtn {
         anchors.bottom: category.top
         text: tile.entry ? tile.entry.name : ""
         elide: Text.ElideRight
-        maximumLineCount: 1
+        wrapMode: tile.nameLines > 1 ? Text.Wrap : Text.NoWrap
+        maximumLineCount: tile.nameLines
         color: AppTheme.darkTheme.text
         font.family: AppTheme.fontFamily
         font.pixelSize: 12
@@ -108,8 +112,29 @@ FocusBtn {
         height: 16
         spacing: 4
 
+        Rectangle {
+            objectName: "qualityBadge"
+            visible: tile.quality !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            width: visible ? qualityText.implicitWidth + 8 : 0
+            height: 14
+            radius: 3
+            color: AppTheme.darkTheme.accentGreen
+
+            Text {
+                id: qualityText
+
+                anchors.centerIn: parent
+                text: tile.quality
+                color: "black"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 9
+                font.bold: true
+            }
+        }
+
         Text {
-            width: Math.min(implicitWidth, category.width - (heart.visible ? 16 : 0))
+            width: Math.min(implicitWidth, category.width - (heart.visible ? 16 : 0) - (tile.quality !== "" ? 40 : 0))
             text: tile.entry ? tile.entry.categoryName : ""
             elide: Text.ElideRight
             color: "#999999"

@@ -14,6 +14,10 @@ Item {
     required property bool showFavorites
     required property bool isArabic
     property var currentStream
+    // The touch layout of tall, narrow windows: preview, search row and chips over the body,
+    // cards in `portraitColumns` columns.
+    property bool portrait: false
+    property int portraitColumns: 3
     // Scroll positions of the dashboard rows by title, kept by the screen.
     property var scrollMemory: ({})
     readonly property string category: provider ? provider.selectedCategory : ""
@@ -28,8 +32,9 @@ Item {
                                  : showFavorites ? "favorites"
                                  : type === "live" ? "live"
                                  : layoutMode === "list" ? "list" : "grid"
-    readonly property alias searchField: searchField
+    readonly property Item searchField: portrait ? portraitHeader.searchField : wideSearch
     readonly property Item body: bodyLoader.item
+    readonly property alias portraitHeader: portraitHeader
 
     signal smartPickRequested(string type)
     signal continueTapped(var entry)
@@ -38,6 +43,11 @@ Item {
     signal entryOpened(var entry)
     signal rowSelected(var entry)
     signal favoriteToggled(var entry)
+    // Portrait only.
+    signal searchEdited(string text)
+    signal sheetRequested(Item from)
+    signal chipChosen(string kind, Item from)
+    signal previewTapped()
 
     // Puts a text into the search box and searches it, once the tab being loaded is in place
     // (a search that finished first would be replaced by the tab's own list).
@@ -61,7 +71,18 @@ Item {
     // A new tab starts with an empty search.
     onTypeChanged: {
         quiet = true
-        searchField.setText("")
+        wideSearch.setText("")
+        portraitHeader.searchField.setText("")
+        quiet = false
+    }
+
+    // Turning the window keeps what was typed.
+    onPortraitChanged: {
+        quiet = true
+        if (portrait)
+            portraitHeader.searchField.setText(wideSearch.text)
+        else
+            wideSearch.setText(portraitHeader.searchField.text)
         quiet = false
     }
 
@@ -98,10 +119,36 @@ Item {
         }
     }
 
+    PortraitHeader {
+        id: portraitHeader
+
+        visible: panel.portrait && panel.mode !== "" && panel.mode !== "loading" && panel.type !== "dashboard"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 8
+        height: visible ? implicitHeight : 0
+        provider: panel.provider
+        isArabic: panel.isArabic
+        showFavorites: panel.showFavorites
+        showHistory: panel.showHistory
+        liveStream: panel.type === "live" && panel.currentStream && panel.currentStream.streamType === "live"
+                    ? panel.currentStream : null
+        onSearchEdited: text => {
+            if (!panel.quiet) {
+                panel.provider.search(text)
+                panel.searchEdited(text)
+            }
+        }
+        onSheetRequested: from => panel.sheetRequested(from)
+        onChipChosen: (kind, from) => panel.chipChosen(kind, from)
+        onPreviewTapped: panel.previewTapped()
+    }
+
     Item {
         id: header
 
-        visible: panel.mode !== "" && panel.mode !== "loading" && panel.type !== "dashboard"
+        visible: !panel.portrait && panel.mode !== "" && panel.mode !== "loading" && panel.type !== "dashboard"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -147,7 +194,7 @@ Item {
         }
 
         TvSearchField {
-            id: searchField
+            id: wideSearch
 
             objectName: "streamSearch"
             anchors.right: parent.right
@@ -166,7 +213,7 @@ Item {
         id: bodyLoader
 
         objectName: "panelBody"
-        anchors.top: header.bottom
+        anchors.top: panel.portrait ? portraitHeader.bottom : header.bottom
         anchors.topMargin: 8
         anchors.left: parent.left
         anchors.right: parent.right
@@ -197,6 +244,7 @@ Item {
             onRowSelected: entry => panel.rowSelected(entry)
             onFavoriteToggled: entry => panel.favoriteToggled(entry)
             model: panel.provider.historyOfType
+            gridColumns: panel.portrait ? panel.portraitColumns : 5
             emptyText: "لا يوجد محتوى في السجل"
             emptyGlyph: "\u231A"
         }
@@ -214,6 +262,7 @@ Item {
             onRowSelected: entry => panel.rowSelected(entry)
             onFavoriteToggled: entry => panel.favoriteToggled(entry)
             model: panel.provider.favoritesOfType
+            gridColumns: panel.portrait ? panel.portraitColumns : 5
             emptyText: "لا يوجد محتوى في المفضلة"
             emptyGlyph: "\u2665"
         }
@@ -255,9 +304,11 @@ Item {
             onEntryOpened: entry => panel.entryOpened(entry)
             onFavoriteToggled: entry => panel.favoriteToggled(entry)
             model: panel.provider.filteredStreams
-            columns: 6
-            spacing: 6
-            aspect: 0.55
+            columns: panel.portrait ? panel.portraitColumns : 6
+            spacing: panel.portrait ? 10 : 6
+            aspect: panel.portrait ? 0.58 : 0.55
+            cards: panel.portrait
+            discovery: panel.provider.discovery || null
             gridKey: panel.type + "_" + panel.category
         }
     }

@@ -14,6 +14,7 @@ Item {
     property var model
     property string emptyText
     property string emptyGlyph
+    property int gridColumns: 5
 
     signal entryOpened(var entry)
     signal rowSelected(var entry)
@@ -68,7 +69,7 @@ Item {
             model: view.model
             onEntryOpened: entry => view.entryOpened(entry)
             onFavoriteToggled: entry => view.favoriteToggled(entry)
-            columns: 5
+            columns: view.gridColumns
             spacing: 8
             aspect: 0.65
         }
