@@ -270,10 +270,19 @@ FocusScope {
     // The same when the window turns: the focus goes to the tab of the view in the new layout.
     onPortraitChanged: Qt.callLater(() => home.keepFocusShown())
 
+    // Also when the screen comes back from another: the control that had the focus may be gone
+    // meanwhile (a layout change turned the list into a grid).
+    onVisibleChanged: {
+        if (visible)
+            Qt.callLater(() => home.keepFocusShown())
+    }
+
+    // The focus stays where it is while a shown control (or an editor) holds it.
     function keepFocusShown(): void {
         const win = ApplicationWindow.window
         const focus = win ? win.activeFocusItem : null
-        if (home.visible && (!focus || !focus.visible))
+        const held = !!focus && focus.visible && (focus.activeFocusOnTab || "cursorPosition" in focus)
+        if (home.visible && !held)
             tabOf(home.currentType).forceActiveFocus()
     }
 

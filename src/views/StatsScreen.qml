@@ -84,6 +84,7 @@ Page {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "\uD83D\uDCCA"
+                    color: AppTheme.darkTheme.accentGreen
                     font.pixelSize: 20
                 }
                 Text {
@@ -266,6 +267,7 @@ Page {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: parent.parent.glyph
+                color: parent.parent.tint
                 font.pixelSize: 20
             }
             Text {

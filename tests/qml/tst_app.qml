@@ -82,9 +82,16 @@ TestCase {
 
     function test_pushedScreensFollowDirection() {
         const made = makeApp({ settings: { language: "en" } })
-        // (The settings screen follows its own working copy, not the holder: another route.)
+        // (The settings screen follows its own working copy, not the holder; the favourites
+        // screen is right to left in every language.)
         verify(made.app.navigate("/favorites"))
         tryCompare(made.stack, "busy", false)
+        compare(made.stack.currentItem.mirrored, true)
+        made.app.back()
+        tryCompare(made.stack, "busy", false)
+        made.app.push(Qt.resolvedUrl("qrc:/Zavora/views/StatsScreen.qml"), { provider: made.app.provider })
+        tryCompare(made.stack, "busy", false)
+        compare(made.stack.currentItem.objectName, "statsScreen")
         compare(made.stack.currentItem.mirrored, false)
         TestCore.setSetting("language", "ar")
         compare(made.stack.currentItem.mirrored, true)

@@ -43,7 +43,7 @@ FocusBtn {
         Text {
             anchors.centerIn: parent
             visible: image.status !== Image.Ready
-            text: "\uD83C\uDFAC"
+            text: tile.entry && tile.entry.isSeries ? "\uD83D\uDCFA" : "\uD83C\uDFAC"
             color: Qt.rgba(1, 1, 1, 0.5)
             font.pixelSize: 28
         }

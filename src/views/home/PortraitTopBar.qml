@@ -66,6 +66,8 @@ Item {
     }
 
     component BarButton: FocusBtn {
+        id: barButton
+
         property string glyph
 
         width: 40
@@ -73,7 +75,7 @@ Item {
 
         Text {
             anchors.centerIn: parent
-            text: parent.glyph
+            text: barButton.glyph
             color: "white"
             font.pixelSize: 20
         }

@@ -57,23 +57,30 @@ Column {
                     border.color: Qt.rgba(0.18, 0.8, 0.443, 0.5)
                 }
 
-                Row {
+                // Narrow buttons (a portrait window) put the icon over a smaller label.
+                Grid {
+                    readonly property bool narrow: pick.width < 170
+
                     anchors.centerIn: parent
-                    spacing: 8
+                    columns: narrow ? 1 : 2
+                    spacing: narrow ? 2 : 8
+                    horizontalItemAlignment: Grid.AlignHCenter
+                    verticalItemAlignment: Grid.AlignVCenter
 
                     Text {
-                        anchors.verticalCenter: parent.verticalCenter
                         text: pick.modelData.glyph
                         color: AppTheme.darkTheme.accentGreen
-                        font.pixelSize: 18
+                        font.pixelSize: parent.narrow ? 15 : 18
                     }
 
                     Text {
-                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, pick.width - 12)
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignHCenter
                         text: row.isArabic ? pick.modelData.ar : pick.modelData.en
                         color: AppTheme.darkTheme.text
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 15
+                        font.pixelSize: parent.narrow ? 12 : 15
                         font.weight: Font.Bold
                     }
                 }

@@ -271,6 +271,26 @@ TestCase {
         checkFocus("turned back")
     }
 
+    // The row that held the focus is gone when the screen comes back (the list became a grid
+    // meanwhile): the focus lands on a shown control.
+    function test_focusAfterLayoutChangedElsewhere() {
+        HomeTest.setSetting("layoutMode", "list")
+        switchTo("movie")
+        const body = home().mainPanel.body
+        tryVerify(() => body && body.count > 0, 5000)
+        find("categoryButton").forceActiveFocus()
+        key(Qt.Key_Down)
+        key(Qt.Key_Down)
+        verify(app.activeFocusItem && app.activeFocusItem.objectName !== "categoryButton")
+        app.navigate("/settings")
+        tryCompare(stackTop(), "objectName", "settingsScreen", 5000)
+        HomeTest.setSetting("layoutMode", "grid")
+        key(Qt.Key_Escape)
+        backHome()
+        checkFocus("back after the layout change")
+        tryVerify(() => grid() && grid().count > 0, 5000)
+    }
+
     // A single tap on the portrait preview opens the player.
     function test_previewOneTap() {
         switchTo("live")
@@ -382,5 +402,49 @@ TestCase {
         tryCompare(findChild(screen, "favoritesEmpty"), "visible", true, 5000)
         compare(findChild(screen, "emptyText").text, "لا يوجد محتوى في المفضلة")
         checkFocus("no favourites left")
+    }
+
+    // Pictures of the layout in both languages, when asked for (ZAVORA_SCREENSHOT_DIR).
+    function test_screenshots() {
+        const dir = HomeTest.env("ZAVORA_SCREENSHOT_DIR")
+        if (dir === "")
+            skip("no ZAVORA_SCREENSHOT_DIR")
+        const shot = name => {
+            wait(500)
+            waitForRendering(app.contentItem)
+            verify(HomeTest.saveShot(app.contentItem, dir + "/portrait_" + name + ".png"))
+        }
+        HomeTest.addHistory("movie_Action_1", 1500, 6000)
+        HomeTest.addHistory("series_Crime_2", 2400, 3000)
+        HomeTest.addHistory("live_News_1", 900, 0)
+        HomeTest.reloadHistory()
+        favorite("live_News_2")
+        favorite("movie_Drama_3")
+        favorite("series_Comedy_1")
+        for (const language of ["ar", "en"]) {
+            HomeTest.setSetting("language", language)
+            for (const type of ["dashboard", "live", "movie", "series"]) {
+                switchTo(type)
+                find("nav_" + type).forceActiveFocus()
+                keyClick(Qt.Key_Up)
+                shot(language + "_" + type)
+            }
+            switchTo("movie")
+            find("categoryButton").forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryCompare(home().categorySheet, "opened", true)
+            shot(language + "_sheet")
+            keyClick(Qt.Key_Escape)
+            tryCompare(home().categorySheet, "visible", false)
+            app.navigate("/favorites")
+            tryCompare(stackTop(), "objectName", "favoritesScreen", 5000)
+            shot(language + "_favorites")
+            keyClick(Qt.Key_Escape)
+            backHome()
+            showStats()
+            shot(language + "_stats")
+            keyClick(Qt.Key_Escape)
+            backHome()
+        }
     }
 }
