@@ -124,18 +124,27 @@ struct XmltvReader::State {
             s->text = Text::None;
             return;
         }
-        if (s->inProgramme && std::strcmp(name, "programme") == 0) {
-            s->inProgramme = false;
-            if (s->keep) {
-                ++s->count;
-                s->programmes(std::move(s->current));
+        // Nothing may be thrown through expat's C frames: a failing sink stops the parse.
+        try {
+            if (s->inProgramme && std::strcmp(name, "programme") == 0) {
+                s->inProgramme = false;
+                if (s->keep) {
+                    ++s->count;
+                    s->programmes(std::move(s->current));
+                }
+                s->keep = false;
+            } else if (s->inChannel && std::strcmp(name, "channel") == 0) {
+                s->inChannel = false;
+                if (s->keep)
+                    s->channels(s->channelId, s->names);
+                s->keep = false;
             }
-            s->keep = false;
-        } else if (s->inChannel && std::strcmp(name, "channel") == 0) {
-            s->inChannel = false;
-            if (s->keep)
-                s->channels(s->channelId, s->names);
-            s->keep = false;
+        } catch (const std::exception &e) {
+            s->fail(QString::fromUtf8(e.what()));
+            XML_StopParser(s->parser, XML_FALSE);
+        } catch (...) {
+            s->fail(QStringLiteral("the guide could not be stored"));
+            XML_StopParser(s->parser, XML_FALSE);
         }
     }
 

@@ -1,0 +1,182 @@
+#include "guide_store.h"
+
+#include "sqlite_db.h"
+
+namespace {
+
+// Longer programmes than this are not looked for when a new one replaces what it overlaps.
+constexpr qint64 kLongestProgramme = 24 * 3600;
+constexpr qint64 kBatch = 5000;
+
+const char *const schema = R"(
+CREATE TABLE IF NOT EXISTS programmes (
+  channel TEXT NOT NULL,
+  start INTEGER NOT NULL,
+  stop INTEGER NOT NULL,
+  title TEXT,
+  description TEXT,
+  PRIMARY KEY (channel, start)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS idx_programmes_stop ON programmes(stop);
+CREATE TABLE IF NOT EXISTS guide_channels (
+  key TEXT PRIMARY KEY,
+  names TEXT
+);
+)";
+
+GuideProgramme programmeOf(sqlite::Statement &q)
+{
+    GuideProgramme p;
+    p.channel = q.column(0).toString();
+    p.start = q.column(1).toLongLong();
+    p.stop = q.column(2).toLongLong();
+    p.title = q.column(3).toString();
+    p.description = q.column(4).toString();
+    return p;
+}
+
+} // namespace
+
+struct GuideStore::Statements {
+    sqlite::Statement clear;
+    sqlite::Statement insert;
+    sqlite::Statement channel;
+};
+
+GuideStore::GuideStore(const QString &path)
+    : m_db(std::make_unique<sqlite::Database>(path)),
+      m_st(std::make_unique<Statements>())
+{
+    // A guide can be fetched again: a crash may lose the last commits, never the file.
+    m_db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    m_db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    m_db->exec(QString::fromUtf8(schema));
+    m_st->clear = m_db->prepare(QStringLiteral("DELETE FROM programmes WHERE channel = ? AND start > ? AND start < ? AND stop > ?"), true);
+    m_st->insert = m_db->prepare(QStringLiteral("INSERT OR REPLACE INTO programmes VALUES (?, ?, ?, ?, ?)"), true);
+    m_st->channel = m_db->prepare(QStringLiteral("INSERT OR REPLACE INTO guide_channels VALUES (?, ?)"), true);
+}
+
+GuideStore::~GuideStore()
+{
+    if (m_inTransaction) {
+        try {
+            m_db->exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            // Closing the file rolls the rest back.
+        }
+    }
+}
+
+void GuideStore::begin()
+{
+    if (m_inTransaction)
+        return;
+    m_db->exec(QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void GuideStore::commit()
+{
+    if (!m_inTransaction)
+        return;
+    m_db->exec(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
+}
+
+void GuideStore::addProgramme(const GuideProgramme &p)
+{
+    m_st->clear.bind(1, p.channel).bind(2, p.start - kLongestProgramme).bind(3, p.stop).bind(4, p.start);
+    m_st->clear.run();
+    m_st->insert.bind(1, p.channel).bind(2, p.start).bind(3, p.stop).bind(4, p.title).bind(5, p.description);
+    m_st->insert.run();
+}
+
+void GuideStore::addChannel(const QString &key, const QStringList &names)
+{
+    m_st->channel.bind(1, key).bind(2, names.join(QLatin1Char('\n')));
+    m_st->channel.run();
+}
+
+qint64 GuideStore::prune(qint64 before)
+{
+    sqlite::Statement q = m_db->prepare(QStringLiteral("DELETE FROM programmes WHERE stop < ?"));
+    q.bind(1, before).run();
+    return m_db->scalar(QStringLiteral("SELECT changes()")).toLongLong();
+}
+
+QList<GuideProgramme> GuideStore::nowAndNext(const QString &channel, qint64 at)
+{
+    QList<GuideProgramme> out;
+    sqlite::Statement q = m_db->prepare(QStringLiteral(
+        "SELECT channel, start, stop, title, description FROM programmes "
+        "WHERE channel = ? AND stop > ? AND start > ? ORDER BY start LIMIT 2"));
+    q.bind(1, channel).bind(2, at).bind(3, at - kLongestProgramme);
+    while (q.step())
+        out.append(programmeOf(q));
+    return out;
+}
+
+QList<GuideProgramme> GuideStore::between(const QString &channel, qint64 from, qint64 to)
+{
+    QList<GuideProgramme> out;
+    sqlite::Statement q = m_db->prepare(QStringLiteral(
+        "SELECT channel, start, stop, title, description FROM programmes "
+        "WHERE channel = ? AND start < ? AND stop > ? AND start > ? ORDER BY start"));
+    q.bind(1, channel).bind(2, to).bind(3, from).bind(4, from - kLongestProgramme);
+    while (q.step())
+        out.append(programmeOf(q));
+    return out;
+}
+
+QStringList GuideStore::channelNames(const QString &key)
+{
+    sqlite::Statement q = m_db->prepare(QStringLiteral("SELECT names FROM guide_channels WHERE key = ?"));
+    q.bind(1, key);
+    if (!q.step())
+        return {};
+    return q.column(0).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+qint64 GuideStore::programmeCount()
+{
+    return m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM programmes")).toLongLong();
+}
+
+GuideImport::GuideImport(GuideStore &store, QSet<QString> wanted)
+    : m_store(store),
+      m_wanted(std::move(wanted)),
+      m_reader([this](const QString &id) { return m_wanted.contains(id); },
+               [this](const QString &id, const QStringList &names) { m_store.addChannel(id, names); },
+               [this](GuideProgramme &&p) {
+                   m_store.addProgramme(p);
+                   ++m_programmes;
+                   if (++m_inBatch >= kBatch) {
+                       m_store.commit();
+                       m_store.begin();
+                       m_inBatch = 0;
+                   }
+               })
+{
+    m_store.begin();
+}
+
+GuideImport::~GuideImport()
+{
+    try {
+        m_store.commit();
+    } catch (...) {
+        // The store's own destructor tries once more.
+    }
+}
+
+bool GuideImport::feed(const char *data, qsizetype size)
+{
+    return m_reader.feed(data, size);
+}
+
+bool GuideImport::finish()
+{
+    const bool complete = m_reader.finish();
+    m_store.commit();
+    return complete;
+}

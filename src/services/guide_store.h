@@ -1,0 +1,75 @@
+#pragma once
+
+#include "xmltv_reader.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+namespace sqlite {
+class Database;
+}
+
+// The programme guide, in a database file of its own beside the catalogue's (whose format is
+// fixed): programmes by channel key and start time (seconds, UTC), and the guide's channels.
+// An object belongs to one thread at a time; the import writes through one, readers open their
+// own (WAL lets them read while it writes).
+class GuideStore {
+public:
+    // Opens the file, making it when missing. Throws DatabaseError when it cannot.
+    explicit GuideStore(const QString &path);
+    ~GuideStore();
+    GuideStore(const GuideStore &) = delete;
+    GuideStore &operator=(const GuideStore &) = delete;
+
+    // A programme replaces those of its channel that it overlaps (a schedule that moved), so
+    // a newer guide wins where it speaks and the older one stays where it does not.
+    void addProgramme(const GuideProgramme &programme);
+    void addChannel(const QString &key, const QStringList &names);
+    // Writes go in transactions of a few thousand programmes: the journal stays small.
+    void begin();
+    void commit();
+
+    // Removes programmes that ended before `before`; the number removed.
+    qint64 prune(qint64 before);
+
+    // The programme on air at `at` and the one after it (either may be missing).
+    QList<GuideProgramme> nowAndNext(const QString &channel, qint64 at);
+    // The programmes of a channel that overlap [from, to), in order.
+    QList<GuideProgramme> between(const QString &channel, qint64 from, qint64 to);
+    // The names the guide gives a channel key.
+    QStringList channelNames(const QString &key);
+    qint64 programmeCount();
+
+private:
+    struct Statements;
+    std::unique_ptr<sqlite::Database> m_db;
+    std::unique_ptr<Statements> m_st;
+    bool m_inTransaction = false;
+};
+
+// Reads an XMLTV document into a store as its bytes arrive: only programmes of `wanted`
+// channel keys are kept. What was read before a cut or a fault stays stored.
+class GuideImport {
+public:
+    GuideImport(GuideStore &store, QSet<QString> wanted);
+    ~GuideImport();
+    GuideImport(const GuideImport &) = delete;
+    GuideImport &operator=(const GuideImport &) = delete;
+
+    bool feed(const char *data, qsizetype size);
+    // Commits what was read; false when the document was cut or broken.
+    bool finish();
+
+    qint64 programmes() const { return m_programmes; }
+    QString error() const { return m_reader.error(); }
+
+private:
+    GuideStore &m_store;
+    QSet<QString> m_wanted;
+    qint64 m_programmes = 0;
+    qint64 m_inBatch = 0;
+    XmltvReader m_reader;
+};
