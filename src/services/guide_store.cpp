@@ -4,6 +4,8 @@
 
 namespace {
 
+// Rows carry long descriptions: a rowid table with a (channel, start) index writes them several
+// times faster than a table clustered on that key.
 // Longer programmes than this are not looked for when a new one replaces what it overlaps.
 constexpr qint64 kLongestProgramme = 24 * 3600;
 constexpr qint64 kBatch = 5000;
@@ -15,8 +17,8 @@ CREATE TABLE IF NOT EXISTS programmes (
   stop INTEGER NOT NULL,
   title TEXT,
   description TEXT,
-  PRIMARY KEY (channel, start)
-) WITHOUT ROWID;
+  UNIQUE (channel, start)
+);
 CREATE INDEX IF NOT EXISTS idx_programmes_stop ON programmes(stop);
 CREATE TABLE IF NOT EXISTS guide_channels (
   key TEXT PRIMARY KEY,
@@ -52,7 +54,7 @@ GuideStore::GuideStore(const QString &path)
     m_db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     m_db->exec(QString::fromUtf8(schema));
     m_st->clear = m_db->prepare(QStringLiteral("DELETE FROM programmes WHERE channel = ? AND start > ? AND start < ? AND stop > ?"), true);
-    m_st->insert = m_db->prepare(QStringLiteral("INSERT OR REPLACE INTO programmes VALUES (?, ?, ?, ?, ?)"), true);
+    m_st->insert = m_db->prepare(QStringLiteral("INSERT OR REPLACE INTO programmes (channel, start, stop, title, description) VALUES (?, ?, ?, ?, ?)"), true);
     m_st->channel = m_db->prepare(QStringLiteral("INSERT OR REPLACE INTO guide_channels VALUES (?, ?)"), true);
 }
 
