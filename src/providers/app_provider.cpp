@@ -359,6 +359,10 @@ QCoro::Task<> AppProvider::clearHistory(QString type)
     QPointer<AppProvider> self(this);
     auto clearing = type == QLatin1String("live") ? m_db->clearHistory() : m_db->clearHistoryOfType(type);
     co_await clearing;
+    if (!self)
+        co_return;
+    auto reloading = m_library->reloadHistory();
+    co_await reloading;
     // The backend keeps the user's history too: without an upload the next restore brings it back.
     if (self && m_sync)
         m_sync->pushOne();

@@ -413,6 +413,21 @@ private slots:
         m_clock->advance(120s);
         QTRY_COMPARE(m_backend->uploads().size(), 3);
         QTRY_VERIFY((*m_backend->userData(kMac))["history"].toArray().isEmpty());
+        QTRY_VERIFY(!p.syncService()->isPushing());
+
+        // Clearing the history from the settings is uploaded too (else a restore brings it back).
+        test::wait(p.playStream(movie("m2", "Two")));
+        engine.setPosition(90);
+        test::wait(p.stopPlayback());
+        QTRY_COMPARE(m_backend->uploads().size(), 4);
+        QCOMPARE(idsIn((*m_backend->userData(kMac))["history"].toArray()), QStringList({"m2"}));
+        QTRY_VERIFY(!p.syncService()->isPushing());
+        test::wait(p.clearHistory(QStringLiteral("movie")));
+        QVERIFY(p.history()->rows().isEmpty());
+        QVERIFY(p.syncService()->hasScheduledPush());
+        m_clock->advance(120s);
+        QTRY_COMPARE(m_backend->uploads().size(), 5);
+        QVERIFY((*m_backend->userData(kMac))["history"].toArray().isEmpty());
         test::wait(p.dispose());
     }
 };
