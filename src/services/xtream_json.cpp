@@ -125,6 +125,24 @@ QString Account::baseUrl() const
            + QLatin1StringView("&password=") + m_encodedPassword;
 }
 
+QString Account::xmltvUrl() const
+{
+    return m_host + QLatin1StringView("/xmltv.php?username=") + m_encodedUser + QLatin1StringView("&password=")
+           + m_encodedPassword;
+}
+
+QString Account::shortEpgUrl(const QString &streamId, int limit) const
+{
+    return baseUrl() + QLatin1StringView("&action=get_short_epg&stream_id=") + encode(streamId)
+           + QLatin1StringView("&limit=") + QString::number(limit);
+}
+
+QString Account::timeshiftUrl(const QString &streamId, const QString &start, int minutes) const
+{
+    return m_host + QLatin1StringView("/timeshift/") + m_encodedUser + u'/' + m_encodedPassword + u'/'
+           + QString::number(minutes) + u'/' + start + u'/' + encode(streamId) + QLatin1StringView(".ts");
+}
+
 QString Account::actionUrl(const QString &action) const
 {
     return baseUrl() + QLatin1StringView("&action=") + encode(action);

@@ -60,6 +60,14 @@ public:
     QString movieUrl(const QString &streamId, const QString &extension) const;
     // host + "/" + kind + "/" + user + "/" + pass + "/": what every playback URL starts with.
     QString playbackPrefix(QStringView kind) const;
+    // host + "/xmltv.php?username=" + user + "&password=" + pass: the account's whole guide.
+    QString xmltvUrl() const;
+    // baseUrl + "&action=get_short_epg&stream_id=" + id + "&limit=" + limit
+    QString shortEpgUrl(const QString &streamId, int limit) const;
+    // host + "/timeshift/" + user + "/" + pass + "/" + minutes + "/" + start + "/" + id + ".ts",
+    // `start` in the panel's local time as "YYYY-MM-DD:HH-MM" (made by guide_rules, so it is
+    // put in as it is: the colon must stay).
+    QString timeshiftUrl(const QString &streamId, const QString &start, int minutes) const;
 
     // One value as a query value or path segment (see above).
     static QString encode(const QString &value);
