@@ -1,31 +1,15 @@
+#include "fakes/fake_server.h"
 #include "guide_store.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <zlib.h>
-
 namespace {
 
 qint64 utc(const char *iso)
 {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch();
-}
-
-QByteArray gzip(const QByteArray &data)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
 }
 
 // A guide of `hours` hour-long programmes per channel from 2026-12-17 18:00 UTC, titled
@@ -82,7 +66,7 @@ private slots:
     void storesWantedChannels()
     {
         GuideStore store(path());
-        QVERIFY(import(store, {"news"}, gzip(guide({"news", "stranger"}, 6, "News"))));
+        QVERIFY(import(store, {"news"}, gzipBytes(guide({"news", "stranger"}, 6, "News"))));
         QCOMPARE(store.programmeCount(), 6);
         QVERIFY(store.between("stranger", 0, utc("2027-01-01T00:00:00Z")).isEmpty());
         QCOMPARE(store.channelNames("news"), QStringList{"news"});
@@ -113,7 +97,7 @@ private slots:
         const QByteArray tail = guide({"filler"}, 60, "Filler");
         cut.chop(6); // "</tv>\n"
         cut += tail.mid(tail.indexOf("<programme"));
-        const QByteArray packed = gzip(cut);
+        const QByteArray packed = gzipBytes(cut);
         QVERIFY(!import(store, {"news"}, packed.left(packed.size() / 2), 97));
         QCOMPARE(titles(store.between("news", 0, utc("2027-01-01T00:00:00Z"))),
                  QStringList({"Cut 18", "Cut 19", "Cut 20", "New 21", "Old 23"}));

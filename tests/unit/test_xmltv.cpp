@@ -1,31 +1,15 @@
+#include "fakes/fake_server.h"
 #include "xmltv_reader.h"
 #include "xmltv_time.h"
 
 #include <QDateTime>
 #include <QtTest>
 
-#include <zlib.h>
-
 namespace {
 
 qint64 utc(const char *iso)
 {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch();
-}
-
-QByteArray gzip(const QByteArray &data)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
 }
 
 const QByteArray guide = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -116,9 +100,9 @@ private slots:
 
         QTest::newRow("plain, whole") << guide << guide.size();
         QTest::newRow("plain, byte by byte") << guide << qsizetype(1);
-        QTest::newRow("gzip, whole") << gzip(guide) << gzip(guide).size();
-        QTest::newRow("gzip, 7 bytes") << gzip(guide) << qsizetype(7);
-        QTest::newRow("gzip, two members") << gzip(guide.left(300)) + gzip(guide.mid(300)) << qsizetype(64);
+        QTest::newRow("gzip, whole") << gzipBytes(guide) << gzipBytes(guide).size();
+        QTest::newRow("gzip, 7 bytes") << gzipBytes(guide) << qsizetype(7);
+        QTest::newRow("gzip, two members") << gzipBytes(guide.left(300)) + gzipBytes(guide.mid(300)) << qsizetype(64);
     }
 
     void readsGuide()
@@ -149,7 +133,7 @@ private slots:
 
         const qsizetype inSecond = guide.indexOf("<title><![CDATA[");
         QTest::newRow("plain cut in a programme") << guide.left(inSecond) << 1;
-        const QByteArray packed = gzip(guide);
+        const QByteArray packed = gzipBytes(guide);
         QTest::newRow("gzip cut") << packed.left(packed.size() - 30) << -1;
         QByteArray broken = guide;
         broken.replace("</desc>", "</dsc>");
