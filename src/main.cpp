@@ -74,7 +74,8 @@ int main(int argc, char *argv[])
                           .engine = engine.get(),
                           .videoController = videoController.get(),
                           .tmdb = &tmdb,
-                          .backend = BackendClient::fromInstallation()});
+                          .backend = BackendClient::fromInstallation(),
+                          .guideStartDelay = std::chrono::seconds(3)});
     int code = 0;
     {
         QQmlApplicationEngine engine;

@@ -17,6 +17,7 @@ Q_LOGGING_CATEGORY(lcPlayback, "zavora.playback", QtFatalMsg)
 Q_LOGGING_CATEGORY(lcLoader, "zavora.loader", QtFatalMsg)
 Q_LOGGING_CATEGORY(lcDownload, "zavora.download", QtFatalMsg)
 Q_LOGGING_CATEGORY(lcDiscovery, "zavora.discovery", QtFatalMsg)
+Q_LOGGING_CATEGORY(lcGuide, "zavora.guide", QtFatalMsg)
 
 namespace logging {
 

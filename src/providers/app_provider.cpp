@@ -1,8 +1,11 @@
 #include "app_provider.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QQmlEngine>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -61,6 +64,36 @@ AppProvider::AppProvider(const Services &services, bool startInit)
         .startSync = [this](const QString &mac) { return startSync(mac); },
     });
     m_remote->setCatalogueReload([this] { return m_loader->reloadAfterPlaylistSync(); });
+    m_guide = std::make_unique<Guide>(Guide::Parts{
+        .servers = m_servers.get(),
+        .databasePath = m_db ? QFileInfo(m_db->filePath()).absoluteDir().filePath(QStringLiteral("zavora_guide.db"))
+                             : QString(),
+    });
+    m_loader->setGuideHintsSink([guide = QPointer<Guide>(m_guide.get())](const QString &link, M3uGuideHints hints) {
+        if (guide)
+            guide->takeM3uHints(link, std::move(hints));
+    });
+    // A channel the guide has nothing on yet asks the panel for its now and next.
+    connect(m_playback.get(), &PlaybackSession::currentStreamChanged, m_guide.get(), [this] {
+        const auto &stream = m_playback->currentStream();
+        if (stream && stream->streamType == QLatin1String("live"))
+            m_guide->requestShortEpg(stream->id);
+    });
+    if (services.guideStartDelay.count() >= 0) {
+        // The guide never delays start-up: it is read once the catalogue shows, and again when
+        // the playlist changes.
+        const auto delay = services.guideStartDelay;
+        const auto start = [this, delay] {
+            if (!m_loader->isReady())
+                return;
+            QTimer::singleShot(delay, m_guide.get(), [this] {
+                m_guide->setAutoRefresh(true);
+                m_guide->refreshIfStale();
+            });
+        };
+        connect(m_loader.get(), &CatalogueLoader::isReadyChanged, m_guide.get(), start);
+        connect(m_servers.get(), &ServerManager::activeServerChanged, m_guide.get(), start);
+    }
 
     // Who follows whom.
     connect(m_catalogue.get(), &CatalogueBrowser::currentTypeChanged, m_library.get(),
@@ -111,6 +144,14 @@ AppProvider::AppProvider(const Services &services, bool startInit)
     watchLifecycle();
     if (startInit)
         startDetached(_init());
+}
+
+QCoro::Task<> AppProvider::playArchive(StreamModel channel, qint64 start, qint64 stop, QString title)
+{
+    const QString url = m_guide->archiveUrl(channel.id, start, stop);
+    if (url.isEmpty())
+        return []() -> QCoro::Task<> { co_return; }();
+    return m_playback->playArchive(std::move(channel), url, start, stop, std::move(title));
 }
 
 AppProvider::~AppProvider()

@@ -7,6 +7,7 @@
 #include "database_service.h"
 #include "device_identity.h"
 #include "discovery.h"
+#include "guide.h"
 #include "library.h"
 #include "list_models.h"
 #include "loading_steps.h"
@@ -58,6 +59,7 @@ class AppProvider : public QObject {
     Q_PROPERTY(CatalogueLoader *loader READ loader CONSTANT)
     Q_PROPERTY(BackgroundDownload *download READ download CONSTANT)
     Q_PROPERTY(DeviceIdentity *identity READ identity CONSTANT)
+    Q_PROPERTY(Guide *guide READ guide CONSTANT)
     Q_PROPERTY(StreamListModel *streams READ streams CONSTANT)
     Q_PROPERTY(StreamListModel *filteredStreams READ filteredStreams CONSTANT)
     Q_PROPERTY(CategoryListModel *categories READ categories CONSTANT)
@@ -115,6 +117,9 @@ public:
         // The backend of the playlist store and the user-data sync; unconfigured: none.
         BackendClient backend;
         SyncClock *syncClock = nullptr; // null: the real clock
+        // How long after the catalogue is ready the guide is first refreshed; negative: never on
+        // its own (tests ask for it).
+        std::chrono::milliseconds guideStartDelay{-1};
     };
 
     // `startInit` false leaves start-up to the caller (tests).
@@ -186,6 +191,14 @@ public:
     }
     QCoro::Task<> playNextEpisode() { return m_playback->playNextEpisode(); }
     Q_INVOKABLE QCoro::QmlTask playStreamQml(const StreamModel &s) { return playStream(s); }
+    // A past programme of a live channel from its archive; nothing happens when the channel has
+    // none for that time.
+    QCoro::Task<> playArchive(StreamModel channel, qint64 start, qint64 stop, QString title);
+    Q_INVOKABLE QCoro::QmlTask playArchiveQml(const StreamModel &channel, qint64 start, qint64 stop,
+                                              const QString &title)
+    {
+        return playArchive(channel, start, stop, title);
+    }
     Q_INVOKABLE QCoro::QmlTask stopPlaybackQml() { return stopPlayback(); }
     Q_INVOKABLE QCoro::QmlTask playNextEpisodeQml() { return playNextEpisode(); }
     // The three subtitle appearance settings changed together and stored through updateSettings.
@@ -202,6 +215,7 @@ public:
     CatalogueLoader *loader() const { return m_loader.get(); }
     BackgroundDownload *download() const { return m_background.get(); }
     DeviceIdentity *identity() const { return m_identity.get(); }
+    Guide *guide() const { return m_guide.get(); }
     RemotePlaylists *remotePlaylists() const { return m_remote.get(); }
     // Made by start-up once the device id is known; null before.
     UserSyncService *syncService() const { return m_sync.get(); }
@@ -318,6 +332,7 @@ private:
     std::unique_ptr<PlaybackSession> m_playback;
     std::unique_ptr<BackgroundDownload> m_background;
     std::unique_ptr<CatalogueLoader> m_loader;
+    std::unique_ptr<Guide> m_guide;
     BackendClient m_backend;
     SyncClock *m_syncClock = nullptr;
     std::unique_ptr<UserSyncService> m_sync;

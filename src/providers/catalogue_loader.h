@@ -71,7 +71,17 @@ public:
         m_settingsWait = settings;
         m_userDataWait = userData;
     }
-    void setM3uOptions(const M3uService::Options &o) { m_m3uService = std::make_unique<M3uService>(nullptr, o); }
+    void setM3uOptions(const M3uService::Options &o)
+    {
+        m_m3uService = std::make_unique<M3uService>(nullptr, o);
+        m_m3uService->setGuideHintsSink(m_guideHints);
+    }
+    // Told the guide hints of every playlist the loader parses.
+    void setGuideHintsSink(M3uService::GuideHintsSink sink)
+    {
+        m_guideHints = std::move(sink);
+        m_m3uService->setGuideHintsSink(m_guideHints);
+    }
 
     bool isLoading() const { return m_isLoading; }
     bool isInitialized() const { return m_isInitialized; }
@@ -137,6 +147,7 @@ private:
     loading::FlowGate *m_gate;
 
     std::unique_ptr<M3uService> m_m3uService = std::make_unique<M3uService>();
+    M3uService::GuideHintsSink m_guideHints;
     loading::CatalogueTimings m_timings;
     std::function<UserSyncService *(const QString &)> m_startSync;
     // The settings start-up read (and merged with the backend's).

@@ -55,6 +55,8 @@ QVariant PlaybackSession::currentStreamValue() const
 
 void PlaybackSession::setCurrentStream(std::optional<StreamModel> entry)
 {
+    if (!entry)
+        m_archive.reset();
     m_currentStream = std::move(entry);
     emit currentStreamChanged();
 }
@@ -111,13 +113,14 @@ void PlaybackSession::scheduleRetry(std::chrono::milliseconds delay)
 void PlaybackSession::onEngineError(const QString &message)
 {
     setErrorMessage(QStringLiteral("خطأ في التشغيل: ") + message);
-    if (m_currentStream && isLive(*m_currentStream))
+    if (m_currentStream && isLive(*m_currentStream) && !m_archive)
         scheduleRetry(m_timings.retryAfterError);
 }
 
 void PlaybackSession::onEngineCompleted(bool eof)
 {
-    if (!eof || !m_currentStream)
+    // A programme of the archive ends like a recording: nothing to reconnect, nothing to save.
+    if (!eof || !m_currentStream || m_archive)
         return;
     if (isLive(*m_currentStream)) {
         scheduleRetry(m_timings.retryAfterEnd);
@@ -179,6 +182,7 @@ QCoro::Task<> PlaybackSession::playStream(StreamModel entry)
     emit errorMessageChanged();
     setRetryCount(0);
     setResumePosition(0);
+    m_archive.reset();
     setCurrentStream(entry);
 
     const bool live = isLive(entry);
@@ -237,6 +241,37 @@ QCoro::Task<> PlaybackSession::playStream(StreamModel entry)
     replaceHistory(history);
 }
 
+QCoro::Task<> PlaybackSession::playArchive(StreamModel channel, QString url, qint64 start, qint64 stop, QString title)
+{
+    QPointer<PlaybackSession> self(this);
+    endSession();
+    const quint64 session = m_playSession;
+    m_sessionScope = std::make_unique<QObject>();
+    m_errorMessage.reset();
+    emit errorMessageChanged();
+    setRetryCount(0);
+    setResumePosition(0);
+    m_archive = Archive{start, stop, std::move(title)};
+    setCurrentStream(std::move(channel));
+    if (!m_engine)
+        co_return;
+    auto opening = m_engine->open(url);
+    const bool opened = co_await opening;
+    if (!self || session != m_playSession || m_shutDown || !opened)
+        co_return;
+    m_engine->setVolume(m_settings.defaultVolume * 100.0);
+    emit this->opened();
+}
+
+QVariantMap PlaybackSession::archive() const
+{
+    if (!m_archive)
+        return {};
+    return {{QStringLiteral("title"), m_archive->title},
+            {QStringLiteral("start"), m_archive->start},
+            {QStringLiteral("stop"), m_archive->stop}};
+}
+
 void PlaybackSession::resumeAt(qint64 position)
 {
     QObject *scope = m_sessionScope.get();
@@ -289,7 +324,7 @@ QCoro::Task<> PlaybackSession::stopPlayback()
     QPointer<PlaybackSession> self(this);
     endSession();
 
-    if (m_currentStream && m_engine) {
+    if (m_currentStream && m_engine && !m_archive) {
         const QString id = m_currentStream->id;
         const auto position = qint64(m_engine->position());
         const auto duration = qint64(m_engine->duration());

@@ -52,6 +52,9 @@ class PlaybackSession : public QObject {
     Q_PROPERTY(QString seriesName READ seriesName NOTIFY episodesChanged)
     Q_PROPERTY(QString seriesIcon READ seriesIcon NOTIFY episodesChanged)
     Q_PROPERTY(QString seriesCategory READ seriesCategory NOTIFY episodesChanged)
+    // A past programme of the channel playing from its archive: {title, start, stop}; empty
+    // while the channel plays live (or anything else plays).
+    Q_PROPERTY(QVariantMap archive READ archive NOTIFY currentStreamChanged)
 
 public:
     // `engine` may be null (nothing can play); `history` is kept current as entries are
@@ -66,6 +69,10 @@ public:
 
     // Opens the entry; completes after it is open and the history re-read.
     QCoro::Task<> playStream(StreamModel entry);
+    // Plays a past programme of a live channel from `url` (its archive address). Nothing of
+    // it is stored: the channel's row, history and place stay as they were.
+    QCoro::Task<> playArchive(StreamModel channel, QString url, qint64 start, qint64 stop, QString title);
+    QVariantMap archive() const;
     // Saves or clears the place, stops the engine and clears currentStream.
     QCoro::Task<> stopPlayback();
     // Stops the engine and forgets the entry without saving anything (a live channel left).
@@ -128,6 +135,12 @@ private:
     std::optional<ServerProfile> m_server;
 
     std::optional<StreamModel> m_currentStream;
+    struct Archive {
+        qint64 start = 0;
+        qint64 stop = 0;
+        QString title;
+    };
+    std::optional<Archive> m_archive;
     std::optional<QString> m_errorMessage;
     int m_resumePosition = 0;
     int m_retryCount = 0;

@@ -3,11 +3,11 @@
 #include <QVariantMap>
 
 QVariantList PlayerRules::controlButtons(bool isLive, bool isEpisode, bool isPlaying,
-                                         const QString &fitMode) const
+                                         const QString &fitMode, bool archive) const
 {
     QVariantList out;
     for (const controls::ControlButton &b :
-         controls::controlButtons(isLive, isEpisode, isPlaying, fitMode == QLatin1String("cover")))
+         controls::controlButtons(isLive, isEpisode, isPlaying, fitMode == QLatin1String("cover"), archive))
         out.append(QVariantMap{{QStringLiteral("id"), b.id},
                                {QStringLiteral("icon"), b.icon},
                                {QStringLiteral("label"), b.label},

@@ -1,5 +1,7 @@
 #include "guide_rules.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +41,57 @@ QString fromBase64(const QJsonValue &v)
 
 } // namespace
 
+QString matchKey(const QString &name)
+{
+    static const QRegularExpression tag(QStringLiteral(
+        "^\\s*(?:[\\[|(]\\s*[A-Za-z]{2,3}\\s*[\\]|)]|[A-Za-z]{2,3}\\s*[:|])\\s*"));
+    static const QRegularExpression marks(QStringLiteral(
+        "\\b(?:hd|fhd|uhd|sd|hq|4k|8k|hevc|h265|1080p?|720p?|raw|backup)\\b"));
+    QString s = name.toLower();
+    s.remove(tag);
+    s.remove(marks);
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : std::as_const(s)) {
+        if (c.isLetterOrNumber())
+            out.append(c);
+    }
+    return out;
+}
+
+QList<GuideChannel> decodeLiveChannels(const QByteArray &json)
+{
+    QList<GuideChannel> out;
+    const QJsonArray entries = QJsonDocument::fromJson(json).array();
+    out.reserve(entries.size());
+    for (const QJsonValue &v : entries) {
+        const QJsonObject o = v.toObject();
+        const qint64 id = wholeNumber(o.value(QLatin1String("stream_id")));
+        if (id <= 0)
+            continue;
+        GuideChannel c;
+        c.streamId = QString::number(id);
+        const QJsonValue name = o.value(QLatin1String("name"));
+        c.name = name.isDouble() ? QString::number(name.toDouble()) : name.toString();
+        c.epgId = o.value(QLatin1String("epg_channel_id")).toString().trimmed();
+        if (wholeNumber(o.value(QLatin1String("tv_archive"))) == 1)
+            c.archiveDays = int(qBound(qint64(1), wholeNumber(o.value(QLatin1String("tv_archive_duration"))), qint64(60)));
+        out.append(c);
+    }
+    return out;
+}
+
+int m3uArchiveDays(const QString &mode, const QString &source, const QString &days)
+{
+    if (mode.trimmed().isEmpty() && source.trimmed().isEmpty() && days.trimmed().isEmpty())
+        return 0;
+    bool ok = false;
+    const int n = days.trimmed().toInt(&ok);
+    if (ok)
+        return qBound(0, n, 60);
+    return 1;
+}
+
 QStringList guideUrlsOf(const QString &headerLine)
 {
     QStringList out;
@@ -74,6 +127,25 @@ QList<GuideProgramme> decodeShortEpg(const QByteArray &json, const QString &chan
     }
     std::sort(out.begin(), out.end(), [](const GuideProgramme &a, const GuideProgramme &b) { return a.start < b.start; });
     return out;
+}
+
+qint64 panelOffset(const QByteArray &accountJson)
+{
+    const QJsonObject server = QJsonDocument::fromJson(accountJson).object().value(QLatin1String("server_info")).toObject();
+    const qint64 stamp = wholeNumber(server.value(QLatin1String("timestamp_now")));
+    QDateTime local = QDateTime::fromString(server.value(QLatin1String("time_now")).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (stamp <= 0 || !local.isValid())
+        return 0;
+    local.setTimeSpec(Qt::UTC);
+    const qint64 raw = local.toSecsSinceEpoch() - stamp;
+    const qint64 quarter = 15 * 60;
+    const qint64 rounded = (raw >= 0 ? raw + quarter / 2 : raw - quarter / 2) / quarter * quarter;
+    return qAbs(rounded) <= 14 * 3600 ? rounded : 0;
+}
+
+QString clockText(qint64 utc)
+{
+    return QDateTime::fromSecsSinceEpoch(utc).toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
 QString timeshiftStart(qint64 startUtc, qint64 panelOffset)
@@ -134,6 +206,65 @@ QString catchupUrl(const QString &mode, const QString &source, const QString &st
     for (const auto &[key, value] : values)
         templ.replace(QLatin1String(key), value);
     return templ;
+}
+
+qint64 slotStart(qint64 t)
+{
+    const qint64 r = t % kSlot;
+    return r < 0 ? t - r - kSlot : t - r;
+}
+
+int programmeAt(const QList<Span> &row, qint64 t)
+{
+    if (row.isEmpty())
+        return -1;
+    for (int i = 0; i < row.size(); ++i) {
+        if (row.at(i).stop > t)
+            return i;
+    }
+    return int(row.size()) - 1;
+}
+
+QString gridAction(bool hasProgramme, bool live, bool past, bool archive)
+{
+    if (!hasProgramme || live)
+        return QStringLiteral("live");
+    return past && archive ? QStringLiteral("archive") : QStringLiteral("none");
+}
+
+qint64 windowToShow(qint64 current, qint64 span, qint64 start, qint64 stop)
+{
+    if (stop <= current)
+        return slotStart(std::max(start, stop - span));
+    if (start >= current + span)
+        return slotStart(start);
+    return current;
+}
+
+GridStep stepAlong(const QList<Span> &row, qint64 cursor, int step, qint64 windowStart, qint64 span, qint64 from,
+                   qint64 to)
+{
+    const int at = programmeAt(row, cursor);
+    int index = -1;
+    if (at >= 0) {
+        const Span &found = row.at(at);
+        if (found.stop <= cursor) // past the row's last programme
+            index = step > 0 ? -1 : at;
+        else if (found.start > cursor) // in a gap before `found`
+            index = step > 0 ? at : at - 1;
+        else
+            index = at + (step > 0 ? 1 : -1);
+    }
+    GridStep out;
+    if (at < 0 || index < 0 || index >= row.size()) {
+        out.cursor = std::clamp(slotStart(cursor) + (step > 0 ? kSlot : -kSlot), slotStart(from), to - 1);
+        out.windowStart = windowToShow(windowStart, span, out.cursor, out.cursor + 1);
+        return out;
+    }
+    const Span &p = row.at(index);
+    out.windowStart = windowToShow(windowStart, span, std::max(p.start, from), std::min(p.stop, to));
+    out.cursor = std::clamp(p.start, std::max(out.windowStart, from), std::min(p.stop, to) - 1);
+    return out;
 }
 
 } // namespace guide_rules

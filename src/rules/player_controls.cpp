@@ -4,9 +4,11 @@
 
 namespace controls {
 
-QList<ControlButton> controlButtons(bool isLive, bool isEpisode, bool isPlaying, bool cover)
+QList<ControlButton> controlButtons(bool isLive, bool isEpisode, bool isPlaying, bool cover, bool archive)
 {
     QList<ControlButton> list{{QStringLiteral("subtitles"), QStringLiteral("subtitles"), QStringLiteral("ترجمة")}};
+    if (archive && !isLive)
+        list.append({QStringLiteral("live"), QStringLiteral("live"), QStringLiteral("مباشر")});
     if (isLive)
         list.append({QStringLiteral("previous"), QStringLiteral("skipPrevious"), QStringLiteral("السابقة")});
     else

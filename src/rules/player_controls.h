@@ -18,8 +18,9 @@ struct ControlButton {
     bool operator==(const ControlButton &) const = default;
 };
 
-// The control row, start to end.
-QList<ControlButton> controlButtons(bool isLive, bool isEpisode, bool isPlaying, bool cover);
+// The control row, start to end. A past programme of a channel (`archive`) plays like a
+// recording and offers a way back to the channel live.
+QList<ControlButton> controlButtons(bool isLive, bool isEpisode, bool isPlaying, bool cover, bool archive = false);
 
 // An episode list has a next one after `index`.
 bool hasNextEpisode(int index, int count);

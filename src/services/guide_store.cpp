@@ -24,6 +24,23 @@ CREATE TABLE IF NOT EXISTS guide_channels (
   key TEXT PRIMARY KEY,
   names TEXT
 );
+CREATE TABLE IF NOT EXISTS catalogue_channels (
+  streamId TEXT PRIMARY KEY,
+  epgId TEXT,
+  name TEXT,
+  archiveDays INTEGER,
+  catchupMode TEXT,
+  catchupSource TEXT,
+  url TEXT
+);
+CREATE TABLE IF NOT EXISTS channel_map (
+  streamId TEXT PRIMARY KEY,
+  key TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS meta (
+  key TEXT PRIMARY KEY,
+  value TEXT
+);
 )";
 
 GuideProgramme programmeOf(sqlite::Statement &q)
@@ -52,6 +69,8 @@ GuideStore::GuideStore(const QString &path)
     // A guide can be fetched again: a crash may lose the last commits, never the file.
     m_db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     m_db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // The import and the screens use the file at once: a writer waits for the other's commit.
+    m_db->exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     m_db->exec(QString::fromUtf8(schema));
     m_st->clear = m_db->prepare(QStringLiteral("DELETE FROM programmes WHERE channel = ? AND start > ? AND start < ? AND stop > ?"), true);
     m_st->insert = m_db->prepare(QStringLiteral("INSERT OR REPLACE INTO programmes (channel, start, stop, title, description) VALUES (?, ?, ?, ?, ?)"), true);
@@ -144,11 +163,147 @@ qint64 GuideStore::programmeCount()
     return m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM programmes")).toLongLong();
 }
 
+void GuideStore::setCatalogueChannels(const QList<GuideChannel> &channels)
+{
+    const bool own = !m_inTransaction;
+    if (own)
+        begin();
+    m_db->exec(QStringLiteral("DELETE FROM catalogue_channels"));
+    sqlite::Statement q = m_db->prepare(QStringLiteral("INSERT OR REPLACE INTO catalogue_channels VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (const GuideChannel &c : channels) {
+        q.bind(1, c.streamId).bind(2, c.epgId).bind(3, c.name).bind(4, qint64(c.archiveDays)).bind(5, c.catchupMode).bind(6, c.catchupSource).bind(7, c.url);
+        q.run();
+    }
+    if (own)
+        commit();
+}
+
+QList<GuideChannel> GuideStore::catalogueChannels()
+{
+    QList<GuideChannel> out;
+    sqlite::Statement q = m_db->prepare(QStringLiteral(
+        "SELECT streamId, epgId, name, archiveDays, catchupMode, catchupSource, url FROM catalogue_channels ORDER BY rowid"));
+    while (q.step()) {
+        GuideChannel c;
+        c.streamId = q.column(0).toString();
+        c.epgId = q.column(1).toString();
+        c.name = q.column(2).toString();
+        c.archiveDays = int(q.column(3).toLongLong());
+        c.catchupMode = q.column(4).toString();
+        c.catchupSource = q.column(5).toString();
+        c.url = q.column(6).toString();
+        out.append(c);
+    }
+    return out;
+}
+
+void GuideStore::addMapping(const QHash<QString, QString> &streamToKey)
+{
+    const bool own = !m_inTransaction;
+    if (own)
+        begin();
+    sqlite::Statement q = m_db->prepare(QStringLiteral("INSERT OR REPLACE INTO channel_map VALUES (?, ?)"));
+    for (auto it = streamToKey.cbegin(); it != streamToKey.cend(); ++it) {
+        q.bind(1, it.key()).bind(2, it.value());
+        q.run();
+    }
+    if (own)
+        commit();
+}
+
+QHash<QString, QString> GuideStore::mapping()
+{
+    QHash<QString, QString> out;
+    sqlite::Statement q = m_db->prepare(QStringLiteral("SELECT streamId, key FROM channel_map"));
+    while (q.step())
+        out.insert(q.column(0).toString(), q.column(1).toString());
+    return out;
+}
+
+QString GuideStore::meta(const QString &key)
+{
+    sqlite::Statement q = m_db->prepare(QStringLiteral("SELECT value FROM meta WHERE key = ?"));
+    q.bind(1, key);
+    return q.step() ? q.column(0).toString() : QString();
+}
+
+void GuideStore::setMeta(const QString &key, const QString &value)
+{
+    sqlite::Statement q = m_db->prepare(QStringLiteral("INSERT OR REPLACE INTO meta VALUES (?, ?)"));
+    q.bind(1, key).bind(2, value).run();
+}
+
+void GuideStore::clear()
+{
+    m_db->exec(QStringLiteral("BEGIN; DELETE FROM programmes; DELETE FROM guide_channels; DELETE FROM catalogue_channels; "
+                              "DELETE FROM channel_map; DELETE FROM meta; COMMIT"));
+}
+
+GuideImport::GuideImport(GuideStore &store, const QList<GuideChannel> &channels)
+    : GuideImport(store, QSet<QString>())
+{
+    m_catalogue = channels;
+    for (qsizetype i = 0; i < m_catalogue.size(); ++i) {
+        const GuideChannel &c = m_catalogue.at(i);
+        if (!c.epgId.isEmpty())
+            m_wanted.insert(c.epgId);
+        const QString key = guide_rules::matchKey(c.name);
+        if (!key.isEmpty())
+            m_byName[key].append(i);
+    }
+}
+
+void GuideImport::onChannel(const QString &key, const QStringList &names)
+{
+    if (!m_wanted.contains(key)) {
+        // A guide channel no catalogue id names: kept when one of its names is a catalogue
+        // channel's name (the first guide channel to claim a catalogue channel keeps it).
+        bool claimed = false;
+        for (const QString &name : names) {
+            const auto hit = m_byName.constFind(guide_rules::matchKey(name));
+            if (hit == m_byName.cend())
+                continue;
+            for (const qsizetype i : *hit) {
+                if (!m_nameMatch.contains(i)) {
+                    m_nameMatch.insert(i, key);
+                    claimed = true;
+                }
+            }
+        }
+        if (!claimed)
+            return;
+        m_wanted.insert(key);
+    }
+    m_seen.insert(key);
+    m_store.addChannel(key, names);
+}
+
+bool GuideImport::wants(const QString &key)
+{
+    if (!m_wanted.contains(key))
+        return false;
+    m_seen.insert(key);
+    return true;
+}
+
+QHash<QString, QString> GuideImport::found() const
+{
+    QHash<QString, QString> out;
+    for (qsizetype i = 0; i < m_catalogue.size(); ++i) {
+        const GuideChannel &c = m_catalogue.at(i);
+        if (!c.epgId.isEmpty() && m_seen.contains(c.epgId))
+            out.insert(c.streamId, c.epgId);
+        else if (const auto it = m_nameMatch.constFind(i); it != m_nameMatch.cend())
+            out.insert(c.streamId, *it);
+    }
+    return out;
+}
+
 GuideImport::GuideImport(GuideStore &store, QSet<QString> wanted)
     : m_store(store),
       m_wanted(std::move(wanted)),
-      m_reader([this](const QString &id) { return m_wanted.contains(id); },
-               [this](const QString &id, const QStringList &names) { m_store.addChannel(id, names); },
+      m_reader([this](const QString &id) { return wants(id); },
+               [this](const QString &id, const QStringList &names) { onChannel(id, names); },
                [this](GuideProgramme &&p) {
                    m_store.addProgramme(p);
                    ++m_programmes;
@@ -179,6 +334,8 @@ bool GuideImport::feed(const char *data, qsizetype size)
 bool GuideImport::finish()
 {
     const bool complete = m_reader.finish();
+    if (!m_catalogue.isEmpty())
+        m_store.addMapping(found());
     m_store.commit();
     return complete;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "guide_rules.h"
 #include "xmltv_reader.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -43,6 +45,19 @@ public:
     QStringList channelNames(const QString &key);
     qint64 programmeCount();
 
+    // The catalogue's live channels as the guide knows them (replaced whole).
+    void setCatalogueChannels(const QList<GuideChannel> &channels);
+    QList<GuideChannel> catalogueChannels();
+    // Which guide channel key each catalogue channel (stream id) reads; set entries replace
+    // earlier ones, others stay.
+    void addMapping(const QHash<QString, QString> &streamToKey);
+    QHash<QString, QString> mapping();
+    // Small facts about the guide ("source", "refreshedAt", ...).
+    QString meta(const QString &key);
+    void setMeta(const QString &key, const QString &value);
+    // Forgets everything: another playlist's guide.
+    void clear();
+
 private:
     struct Statements;
     std::unique_ptr<sqlite::Database> m_db;
@@ -55,6 +70,10 @@ private:
 class GuideImport {
 public:
     GuideImport(GuideStore &store, QSet<QString> wanted);
+    // Keeps the guide of these catalogue channels: by guide id, else by a display name that
+    // matches the channel's name (guide_rules::matchKey). finish() stores which key each
+    // channel found.
+    GuideImport(GuideStore &store, const QList<GuideChannel> &channels);
     ~GuideImport();
     GuideImport(const GuideImport &) = delete;
     GuideImport &operator=(const GuideImport &) = delete;
@@ -66,9 +85,19 @@ public:
     qint64 programmes() const { return m_programmes; }
     QString error() const { return m_reader.error(); }
 
+    // The key found for each catalogue channel so far.
+    QHash<QString, QString> found() const;
+
 private:
+    void onChannel(const QString &key, const QStringList &names);
+    bool wants(const QString &key);
+
     GuideStore &m_store;
     QSet<QString> m_wanted;
+    QList<GuideChannel> m_catalogue;
+    QHash<QString, QList<qsizetype>> m_byName; // match key -> catalogue channels
+    QHash<qsizetype, QString> m_nameMatch;     // catalogue channel -> key found by name
+    QSet<QString> m_seen;                      // wanted keys met in the guide
     qint64 m_programmes = 0;
     qint64 m_inBatch = 0;
     XmltvReader m_reader;

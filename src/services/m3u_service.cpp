@@ -7,6 +7,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -341,6 +342,9 @@ qsizetype estimateEntries(const Ch *b, const Ch *e)
 template <typename Ch>
 class Parser {
 public:
+    explicit Parser(M3uGuideHints *hints = nullptr)
+        : m_hints(hints) {}
+
     StreamList run(const Ch *data, qsizetype size)
     {
         const Ch *const end = data + size;
@@ -374,6 +378,7 @@ private:
     void reset()
     {
         m_tvgId.clear();
+        m_catchup = {};
         m_type = Live;
         m_logo.clear();
         m_group = &m_defaultGroup;
@@ -383,8 +388,11 @@ private:
     void line(const Ch *b, const Ch *e)
     {
         if (unit(*b) == '#') {
-            if (STARTS(b, e, "#EXTM3U"))
+            if (STARTS(b, e, "#EXTM3U")) {
+                if (m_hints)
+                    m_hints->guideUrls += guide_rules::guideUrlsOf(toQString(b, e));
                 return;
+            }
             if (STARTS(b, e, "#EXTINF:")) {
                 extinf(b, e);
                 return;
@@ -434,6 +442,17 @@ private:
         const Slice<Ch> &id = a[4].present ? a[4] : a[5];
         m_tvgId.assign(id.b, id.e);
         m_type = detect(*m_group, m_name);
+        if (m_hints && m_type == Live) {
+            // Only live entries can be played back from an archive; movies skip the second pass.
+            static constexpr AttrName catchup[] = {{"catchup", 7}, {"catchup-source", 14}, {"catchup-days", 12}, {"timeshift", 9}};
+            Slice<Ch> c[4];
+            findAttributes(b, e, catchup, 4, c);
+            const auto text = [](const Slice<Ch> &v) { return v.present ? valueText(v.b, v.e) : QString(); };
+            m_catchup.catchupMode = text(c[0]);
+            m_catchup.catchupSource = text(c[1]);
+            m_catchup.archiveDays = guide_rules::m3uArchiveDays(m_catchup.catchupMode, m_catchup.catchupSource,
+                                                                c[2].present ? text(c[2]) : text(c[3]));
+        }
     }
 
     void entry(const Ch *b, const Ch *e)
@@ -455,6 +474,13 @@ private:
         s.categoryName = m_group->name;
         s.iconUrl = std::move(m_logo);
         s.isSeries = m_type == Series;
+        if (m_hints && m_type == Live) {
+            GuideChannel &c = m_hints->channels.emplaceBack(std::move(m_catchup));
+            c.streamId = s.id;
+            c.epgId = toQString(m_tvgId.data(), m_tvgId.data() + m_tvgId.size()).trimmed();
+            c.name = s.name;
+            c.url = s.url;
+        }
         reset();
     }
 
@@ -472,6 +498,8 @@ private:
         return *m_last;
     }
 
+    M3uGuideHints *m_hints;
+    GuideChannel m_catchup;
     StreamList m_out;
     qint64 m_counter = 0;
     std::basic_string<Ch> m_tvgId;
@@ -507,19 +535,19 @@ M3uService::M3uService(HttpClient *http, Options options)
 {
 }
 
-StreamList M3uService::parseContent(const QString &content)
+StreamList M3uService::parseContent(const QString &content, M3uGuideHints *hints)
 {
-    return Parser<char16_t>().run(reinterpret_cast<const char16_t *>(content.utf16()), content.size());
+    return Parser<char16_t>(hints).run(reinterpret_cast<const char16_t *>(content.utf16()), content.size());
 }
 
-StreamList M3uService::parseBytes(const QByteArray &body, QByteArrayView declaredCharset)
+StreamList M3uService::parseBytes(const QByteArray &body, QByteArrayView declaredCharset, M3uGuideHints *hints)
 {
     const bool declared = !declaredCharset.isEmpty() && QStringDecoder(declaredCharset.toByteArray().constData()).isValid();
     if (!declared || namesUtf8(declaredCharset)) {
         if (isValidUtf8(body))
-            return Parser<char>().run(body.constData(), body.size());
+            return Parser<char>(hints).run(body.constData(), body.size());
     }
-    return parseContent(decodeBody(body, declaredCharset));
+    return parseContent(decodeBody(body, declaredCharset), hints);
 }
 
 QString M3uService::_detectStreamType(const QString &group, const QString &name)
@@ -541,28 +569,43 @@ std::optional<QString> M3uService::_extractAttribute(QStringView line, QStringVi
 
 QCoro::Task<StreamList> M3uService::parseFromUrl(QString link)
 {
+    // Copied before any wait: the service may be gone when the answer comes (the sink guards its
+    // own receiver).
+    const GuideHintsSink sink = m_guideHints;
+    HttpClient *const http = m_http;
+    const Options options = m_options;
     try {
         const QUrl url(link);
         if (!url.isValid() || url.isRelative())
             co_return StreamList{};
         const HttpHeaders headers{{"User-Agent", "okhttp/4.9.0"}, {"Accept", "*/*"}, {"Connection", "keep-alive"}};
-        auto first = m_http->get(url, headers, m_options.timeout, m_options.redirects);
+        auto first = http->get(url, headers, options.timeout, options.redirects);
         HttpResponse response = co_await first;
 
         if (response.error.isEmpty() && (response.status == 301 || response.status == 302)
             && response.hasHeader("location")) {
             const QUrl target = url.resolved(QUrl(QString::fromUtf8(response.header("location"))));
-            auto second = m_http->get(target, {}, m_options.redirectTimeout);
+            auto second = http->get(target, {}, options.redirectTimeout);
             response = co_await second;
         }
         if (!response.is(200))
             co_return StreamList{};
 
         // Decoding and parsing a catalogue-sized body stays off the UI thread.
+        if (!sink) {
+            auto future = QtConcurrent::run([body = std::move(response.body), charset = response.charset] {
+                return parseBytes(body, charset);
+            });
+            co_return co_await future;
+        }
         auto future = QtConcurrent::run([body = std::move(response.body), charset = response.charset] {
-            return parseBytes(body, charset);
+            auto hints = std::make_shared<M3uGuideHints>();
+            StreamList streams = parseBytes(body, charset, hints.get());
+            return std::make_pair(std::move(streams), hints);
         });
-        co_return co_await future;
+        auto [streams, hints] = co_await future;
+        sink(link, std::move(*hints));
+        co_return std::move(streams);
     } catch (...) {
         qCWarning(lcM3u) << "playlist download failed:" << logging::currentError();
         co_return StreamList{};

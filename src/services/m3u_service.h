@@ -1,5 +1,6 @@
 #pragma once
 
+#include "guide_rules.h"
 #include "http_client.h"
 #include "stream_model.h"
 
@@ -8,7 +9,15 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+
+// What a playlist says about its guide: the header's guide addresses and, per live entry, its
+// guide id and catch-up.
+struct M3uGuideHints {
+    QStringList guideUrls;
+    QList<GuideChannel> channels;
+};
 
 // Turns an M3U playlist into catalogue entries. Keeps no state between calls.
 class M3uService {
@@ -30,10 +39,15 @@ public:
 
     // Parses playlist text; entries in file order. Both parsers drop every U+FEFF at the start
     // of the text and at the start of a value (name, group, logo); one elsewhere is text.
-    static StreamList parseContent(const QString &content);
+    static StreamList parseContent(const QString &content, M3uGuideHints *hints = nullptr);
     // Decodes a body under decodeBody's charset rule and parses it, without first widening
     // UTF-8 to a UTF-16 copy of the whole text. Safe on any thread.
-    static StreamList parseBytes(const QByteArray &body, QByteArrayView declaredCharset = {});
+    static StreamList parseBytes(const QByteArray &body, QByteArrayView declaredCharset = {},
+                                 M3uGuideHints *hints = nullptr);
+
+    // Told, on the caller's thread, the guide hints of every playlist parseFromUrl fetched.
+    using GuideHintsSink = std::function<void(const QString &link, M3uGuideHints hints)>;
+    void setGuideHintsSink(GuideHintsSink sink) { m_guideHints = std::move(sink); }
 
     // "live", "movie" or "series" from a group and a title.
     static QString _detectStreamType(const QString &group, const QString &name);
@@ -44,4 +58,5 @@ public:
 private:
     HttpClient *m_http;
     Options m_options;
+    GuideHintsSink m_guideHints;
 };

@@ -102,7 +102,9 @@ struct XmltvReader::State {
             const char *id = attribute(atts, "id");
             s->channelId = id ? QString::fromUtf8(id) : QString();
             s->names.clear();
-            s->keep = !s->channelId.isEmpty() && s->wanted(s->channelId);
+            // Every channel's names are read: a catalogue channel without a guide id is matched
+            // by name, which may make this channel wanted.
+            s->keep = !s->channelId.isEmpty();
         }
     }
 

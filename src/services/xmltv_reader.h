@@ -17,7 +17,8 @@ struct GuideProgramme {
 };
 
 // An XMLTV guide read as it arrives, gzip or plain (told by its first bytes), in slices of any
-// size: a 1 GB guide never sits in memory. Only the channels `wanted` accepts are collected.
+// size: a 1 GB guide never sits in memory. Every channel and its names goes to the channel sink
+// (which may widen what is wanted); only programmes of channels `wanted` accepts are collected.
 // A cut or broken document keeps everything complete before the fault. A sink that throws
 // stops the read (its message becomes the error).
 class XmltvReader {

@@ -58,6 +58,25 @@ FocusScope {
         return portrait ? bottomNav.itemOf(type) : topBar.tabOf(type)
     }
 
+    // The programme guide of the live list; from another tab the live list is loaded first.
+    function openGuide(): void {
+        const win = ApplicationWindow.window
+        if (!win || typeof win.push !== "function")
+            return
+        if (currentType === "live" && !showFavorites && !showHistory) {
+            win.push(Qt.resolvedUrl("GuideScreen.qml"), { provider: provider })
+            return
+        }
+        showFavorites = false
+        showHistory = false
+        const loading = loadData("live")
+        const open = () => win.push(Qt.resolvedUrl("GuideScreen.qml"), { provider: provider })
+        if (loading && typeof loading.then === "function")
+            loading.then(open)
+        else
+            open()
+    }
+
     function openStats(): void {
         const win = ApplicationWindow.window
         if (win && typeof win.push === "function")
@@ -287,7 +306,10 @@ FocusScope {
     }
 
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+        if (event.key === Qt.Key_Guide) {
+            event.accepted = true
+            openGuide()
+        } else if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
             event.accepted = moveVertically(event.key)
         } else if (RemoteKeys.isBack(event.key)) {
             event.accepted = true
@@ -309,6 +331,7 @@ FocusScope {
         currentType: home.currentType
         timeFormat: provider && provider.settings ? provider.settings.timeFormat : "24"
         download: (provider && provider.download) || null
+        guide: (provider && provider.guide) || null
         openedAt: home.openedAt
         onTabChosen: type => home.loadData(type)
         onNavigateRequested: route => home.navigate(route)
@@ -399,6 +422,7 @@ FocusScope {
             onSheetRequested: from => home.openSheet(from)
             onChipChosen: (kind, from) => home.chooseChip(kind, from)
             onPreviewTapped: home.openPlayer()
+            onGuideRequested: home.openGuide()
             onSmartPickRequested: type => home.smartPick(type)
             onContinueTapped: entry => home.continueTap(entry)
             onPosterTapped: entry => home.posterTap(entry)

@@ -18,7 +18,10 @@ FocusScope {
 
     readonly property PlayerEngine engine: provider ? provider.player : null
     readonly property var stream: provider ? provider.currentStream : null
-    readonly property bool isLive: !!stream && stream.streamType === "live"
+    // A past programme of a channel, from its archive: it plays like a recording.
+    readonly property var archive: provider && provider.playback ? provider.playback.archive : ({})
+    readonly property bool isArchive: archive.title !== undefined
+    readonly property bool isLive: !!stream && stream.streamType === "live" && !isArchive
     readonly property bool isEpisode: !!stream && stream.streamType === "series"
     readonly property var settings: provider ? provider.settings : null
 
@@ -44,7 +47,7 @@ FocusScope {
     property string bannerText: ""
     property string fitMode: "contain"
 
-    readonly property var buttons: PlayerRules.controlButtons(isLive, isEpisode, isPlaying, fitMode)
+    readonly property var buttons: PlayerRules.controlButtons(isLive, isEpisode, isPlaying, fitMode, isArchive)
     readonly property bool exitDialogVisible: exitDialog.visible
     readonly property bool skipIntroShown: skipIntroAvailable && !introSkipped && !!stream && !isLive
                                            && PlayerRules.skipIntroShown(position)
@@ -68,6 +71,10 @@ FocusScope {
             controlsVisible = false
             menuRow = 0
             hideTimer.stop()
+            break
+        case "live":
+            // Back to the channel as it airs.
+            provider.playStreamQml(stream)
             break
         case "previous":
             _changeChannel(-1)
@@ -124,6 +131,14 @@ FocusScope {
         if (event.isAutoRepeat)
             return
         const key = event.key
+        if (key === Qt.Key_Guide && (isLive || isArchive)) {
+            // The guide opens over the player; leaving it comes back here.
+            event.accepted = true
+            const win = ApplicationWindow.window
+            if (win && typeof win.push === "function")
+                win.push(Qt.resolvedUrl("GuideScreen.qml"), { provider: provider, overPlayer: true })
+            return
+        }
         if (trackMenuVisible) {
             trackMenu.handleKey(key)
             event.accepted = true
@@ -470,9 +485,32 @@ FocusScope {
         }
 
         PlayerBanner {
+            id: channelBanner
             objectName: "channelBanner"
             visible: screen.bannerVisible
             text: "📺 " + screen.bannerText
+        }
+
+        // Under the zap's banner: what the new channel shows.
+        Rectangle {
+            visible: screen.bannerVisible && screen.isLive && bannerNowNext.hasNow
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: channelBanner.bottom
+            anchors.topMargin: 8
+            width: 420
+            height: bannerNowNext.implicitHeight + 20
+            radius: 10
+            color: Qt.rgba(0, 0, 0, 0.7)
+
+            NowNext {
+                id: bannerNowNext
+                objectName: "bannerNowNext"
+                anchors.fill: parent
+                anchors.margins: 10
+                guide: screen.provider ? screen.provider.guide : null
+                entry: screen.stream
+                isArabic: !screen.settings || screen.settings.language !== "en"
+            }
         }
 
         TrackMenu {
@@ -502,6 +540,9 @@ FocusScope {
             duration: screen.duration
             buttons: screen.buttons
             focusedButton: screen.focusedButton
+            guide: screen.provider ? screen.provider.guide : null
+            isArabic: !screen.settings || screen.settings.language !== "en"
+            archive: screen.archive
             onCloseRequested: screen.isLive ? screen._exitPlayer() : screen._confirmExit()
             onSeekRequested: seconds => screen.provider.seekTo(seconds)
             onButtonTapped: index => {

@@ -7,6 +7,7 @@
 #include "fakes/fake_tmdb.h"
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
+#include "guide_store.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -184,6 +185,30 @@ AppProvider *TestCore::make(const QVariantMap &options)
         test::wait(catalogue->_showType(QStringLiteral("live"), {{QStringLiteral("News"), rows.size()}}));
     }
     return m_provider.get();
+}
+
+void TestCore::loadGuide(const QVariantList &channels, const QString &xml, qint64 now)
+{
+    QList<GuideChannel> list;
+    for (const QVariant &v : channels) {
+        const QVariantMap m = v.toMap();
+        GuideChannel c;
+        c.streamId = m.value(QStringLiteral("streamId")).toString();
+        c.epgId = m.value(QStringLiteral("epgId")).toString();
+        c.name = m.value(QStringLiteral("name")).toString();
+        c.archiveDays = m.value(QStringLiteral("archiveDays")).toInt();
+        list.append(c);
+    }
+    {
+        GuideStore store(m_dir->filePath(QStringLiteral("zavora_guide.db")));
+        store.setCatalogueChannels(list);
+        GuideImport import(store, list);
+        const QByteArray bytes = xml.toUtf8();
+        import.feed(bytes.constData(), bytes.size());
+        import.finish();
+    }
+    m_provider->guide()->setClock([now] { return now; });
+    m_provider->guide()->reload();
 }
 
 void TestCore::drain()

@@ -101,6 +101,10 @@ public:
     // Delays each answer of the panel (0: answers at once).
     Q_INVOKABLE void stallPanel(int milliseconds);
 
+    // Stores a guide for the holder: `channels` as {streamId, epgId, name, archiveDays}, the
+    // programmes of an XMLTV text, and the guide's clock stopped at `now` (seconds, UTC).
+    Q_INVOKABLE void loadGuide(const QVariantList &channels, const QString &xml, qint64 now);
+
     QString panelHost() const;
     QString panelUser() const;
     QString panelPassword() const;

@@ -16,6 +16,7 @@
 #include "fakes/fake_xtream.h"
 #include "fakes/media_factory.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
@@ -50,6 +51,38 @@ int main(int argc, char **argv)
     panel.fillSample(count(1, 60), count(2, 120), count(3, 20));
     if (apiOnly)
         panel.override(FakeXtream::kExport, FakeResponse::status(404));
+
+    // A guide for the live channels: every channel has a guide id, every other one keeps three
+    // days of archive (its timeshift address plays the clip like every other path), and
+    // xmltv.php serves half-hour programmes from a day before to a day after now (gzip).
+    QJsonArray live = panel.entries(xtream::EntryKind::Live);
+    QByteArray guide = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n";
+    const qint64 firstSlot = (QDateTime::currentSecsSinceEpoch() / 1800 - 48) * 1800;
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        QJsonObject entry = live.at(i).toObject();
+        const QByteArray key = "ch" + QByteArray::number(entry.value("stream_id").toInt()) + ".fake";
+        entry["epg_channel_id"] = QString::fromLatin1(key);
+        if (i % 2 == 0) {
+            entry["tv_archive"] = 1;
+            entry["tv_archive_duration"] = 3;
+        }
+        live[i] = entry;
+        guide += "  <channel id=\"" + key + "\"><display-name>" + entry.value("name").toString().toHtmlEscaped().toUtf8()
+                 + "</display-name></channel>\n";
+        const auto stamp = [](qint64 t) { return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString("yyyyMMddHHmmss +0000").toLatin1(); };
+        for (qint64 t = firstSlot, n = 0; t < firstSlot + 96 * 1800;) {
+            const qint64 length = (n + i) % 3 == 0 ? 3600 : 1800;
+            guide += "  <programme start=\"" + stamp(t) + "\" stop=\"" + stamp(t + length) + "\" channel=\"" + key
+                     + "\"><title>" + QStringLiteral("برنامج %1 | Show %1").arg(n + 1).toUtf8() + "</title><desc>"
+                     + QStringLiteral("حلقة اليوم من البرنامج %1. Today's episode of show %1.").arg(n + 1).toUtf8()
+                     + "</desc></programme>\n";
+            t += length;
+            ++n;
+        }
+    }
+    guide += "</tv>\n";
+    panel.setEntries(xtream::EntryKind::Live, live);
+    server.route(QStringLiteral("/xmltv.php"), FakeResponse::ok(gzipBytes(guide), "application/gzip"));
 
     const QString m3u = panel.host() + "/get.php?username=" + panel.username() + "&password=" + panel.password()
                         + "&type=m3u_plus";

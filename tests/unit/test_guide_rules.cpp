@@ -15,10 +15,180 @@ qint64 utc(const char *iso)
 
 } // namespace
 
+Q_DECLARE_METATYPE(guide_rules::Span)
+
 class TestGuideRules : public QObject {
     Q_OBJECT
 
 private slots:
+    // Names that are the same channel meet; different channels do not.
+    void matchKeys_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("case and marks") << "SPORT 1"
+                                        << "Sport 1 HD" << true;
+        QTest::newRow("country tag") << "AR: Al Jazeera"
+                                     << "Al Jazeera" << true;
+        QTest::newRow("bar tag") << "|UK| BBC One FHD"
+                                 << "BBC One" << true;
+        QTest::newRow("bracket tag") << "[FR] TF1"
+                                     << "TF1 4K" << true;
+        QTest::newRow("arabic") << "قناة الجزيرة HD"
+                                << "قناة الجزيرة" << true;
+        QTest::newRow("numbers differ") << "Sport 1"
+                                        << "Sport 2" << false;
+        QTest::newRow("HD inside a word") << "HDTV Movies"
+                                          << "TV Movies" << false;
+    }
+
+    void matchKeys()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QVERIFY(!matchKey(a).isEmpty());
+        QCOMPARE(matchKey(a) == matchKey(b), same);
+        QVERIFY(matchKey(QStringLiteral(" HD ")).isEmpty());
+    }
+
+    // The panel's live list: guide ids, archive flags as numbers or text, bad entries skipped.
+    void liveChannels()
+    {
+        const QList<GuideChannel> c = decodeLiveChannels(R"([
+            {"stream_id":5,"name":"News","epg_channel_id":"news.ar","tv_archive":1,"tv_archive_duration":"7"},
+            {"stream_id":"6","name":1917,"epg_channel_id":null,"tv_archive":"1"},
+            {"stream_id":"x","name":"Broken"},
+            "not an object",
+            {"stream_id":7,"name":"Long","tv_archive":1,"tv_archive_duration":400}
+        ])");
+        QCOMPARE(c.size(), 3);
+        QCOMPARE(c.at(0).streamId, QStringLiteral("5"));
+        QCOMPARE(c.at(0).epgId, QStringLiteral("news.ar"));
+        QCOMPARE(c.at(0).archiveDays, 7);
+        QCOMPARE(c.at(1).name, QStringLiteral("1917"));
+        QCOMPARE(c.at(1).epgId, QString());
+        QCOMPARE(c.at(1).archiveDays, 1); // archive without a duration: a day
+        QCOMPARE(c.at(2).archiveDays, 60);
+        QVERIFY(decodeLiveChannels("{\"user_info\":{}}").isEmpty());
+    }
+
+    void m3uArchive_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("none") << ""
+                              << ""
+                              << "" << 0;
+        QTest::newRow("days") << "default"
+                              << ""
+                              << "5" << 5;
+        QTest::newRow("no days") << "append"
+                                 << "?s={utc}"
+                                 << "" << 1;
+        QTest::newRow("zero days") << "default"
+                                   << ""
+                                   << "0" << 0;
+        QTest::newRow("days only") << ""
+                                   << ""
+                                   << "3" << 3;
+    }
+
+    void m3uArchive()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, source);
+        QFETCH(QString, days);
+        QFETCH(int, expected);
+        QCOMPARE(m3uArchiveDays(mode, source, days), expected);
+    }
+
+    // The panel's offset from its answer's clock, to the quarter hour; nonsense gives none.
+    void panelOffsets_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<qint64>("offset");
+        const qint64 now = utc("2026-12-17T18:00:00Z");
+        const auto answer = [now](qint64 shift, qint64 skew) {
+            return QStringLiteral(R"({"server_info":{"timestamp_now":%1,"time_now":"%2"}})")
+                .arg(now)
+                .arg(QDateTime::fromSecsSinceEpoch(now + shift + skew, Qt::UTC).toString("yyyy-MM-dd HH:mm:ss"))
+                .toUtf8();
+        };
+        QTest::newRow("utc") << answer(0, 0) << qint64(0);
+        QTest::newRow("plus two, a few seconds late") << answer(7200, 4) << qint64(7200);
+        QTest::newRow("minus five") << answer(-5 * 3600, -3) << qint64(-5 * 3600);
+        QTest::newRow("half hour zone") << answer(5 * 3600 + 1800, 0) << qint64(5 * 3600 + 1800);
+        QTest::newRow("no server info") << QByteArray(R"({"user_info":{}})") << qint64(0);
+        QTest::newRow("absurd") << answer(40 * 3600, 0) << qint64(0);
+    }
+
+    void panelOffsets()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(qint64, offset);
+        QCOMPARE(panelOffset(json), offset);
+    }
+
+    // The grid's steps along a row: programmes in turn, gaps, the ends of the row, and the window
+    // moved by whole half hours only when the programme would not show.
+    void gridSteps_data()
+    {
+        QTest::addColumn<QList<Span>>("row");
+        QTest::addColumn<qint64>("cursor");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<qint64>("window");
+        QTest::addColumn<qint64>("cursorAfter");
+        QTest::addColumn<qint64>("windowAfter");
+        const QList<Span> abc{{0, 3600}, {3600, 5400}, {7200, 9000}};
+        QTest::newRow("next, in view") << abc << qint64(100) << 1 << qint64(0) << qint64(3600) << qint64(0);
+        QTest::newRow("next, out of view") << abc << qint64(3700) << 1 << qint64(0) << qint64(7200) << qint64(7200);
+        QTest::newRow("gap, later") << abc << qint64(6000) << 1 << qint64(0) << qint64(7200) << qint64(7200);
+        QTest::newRow("gap, earlier") << abc << qint64(6000) << -1 << qint64(0) << qint64(3600) << qint64(0);
+        QTest::newRow("after the last, earlier") << abc << qint64(9500) << -1 << qint64(7200) << qint64(7200) << qint64(7200);
+        QTest::newRow("after the last, later") << abc << qint64(9500) << 1 << qint64(7200) << qint64(10800) << qint64(7200);
+        QTest::newRow("before the first") << abc << qint64(100) << -1 << qint64(0) << qint64(-1800) << qint64(-1800);
+        QTest::newRow("empty row") << QList<Span>() << qint64(100) << 1 << qint64(0) << qint64(1800) << qint64(0);
+        QTest::newRow("long one before") << QList<Span>{{-20000, -1000}, {-1000, 5000}} << qint64(100) << -1 << qint64(0)
+                                         << qint64(-9000) << qint64(-9000);
+        QTest::newRow("end of the range") << QList<Span>() << qint64(86000) << 1 << qint64(79200) << qint64(86399) << qint64(79200);
+        QTest::newRow("start of the range") << QList<Span>() << qint64(-85000) << -1 << qint64(-86400) << qint64(-86400)
+                                            << qint64(-86400);
+    }
+
+    void gridSteps()
+    {
+        QFETCH(QList<Span>, row);
+        QFETCH(qint64, cursor);
+        QFETCH(int, step);
+        QFETCH(qint64, window);
+        QFETCH(qint64, cursorAfter);
+        QFETCH(qint64, windowAfter);
+        const GridStep moved = stepAlong(row, cursor, step, window, 7200, -86400, 86400);
+        QCOMPARE(moved.cursor, cursorAfter);
+        QCOMPARE(moved.windowStart, windowAfter);
+    }
+
+    void gridCursor()
+    {
+        const QList<Span> row{{0, 3600}, {5400, 7200}};
+        QCOMPARE(programmeAt(row, 100), 0);
+        QCOMPARE(programmeAt(row, 4000), 1); // in the gap: the one after
+        QCOMPARE(programmeAt(row, 9000), 1); // after the end: the last
+        QCOMPARE(programmeAt({}, 0), -1);
+        QCOMPARE(slotStart(3599), qint64(1800));
+        QCOMPARE(slotStart(-1), qint64(-1800));
+        QCOMPARE(windowToShow(0, 7200, 1000, 2000), qint64(0));
+        QCOMPARE(gridAction(false, false, false, false), QStringLiteral("live"));
+        QCOMPARE(gridAction(true, true, false, true), QStringLiteral("live"));
+        QCOMPARE(gridAction(true, false, true, true), QStringLiteral("archive"));
+        QCOMPARE(gridAction(true, false, true, false), QStringLiteral("none"));
+        QCOMPARE(gridAction(true, false, false, false), QStringLiteral("none"));
+    }
+
     void guideUrls_data()
     {
         QTest::addColumn<QString>("header");

@@ -43,6 +43,7 @@ private slots:
     void lineEndings();
     void byteOrderMarks_data();
     void byteOrderMarks();
+    void guideHints();
 };
 
 void TestM3uParser::detectStreamType_data()
@@ -368,6 +369,43 @@ void TestM3uParser::byteOrderMarks()
     entries.append(row("m3u_" + QString::number(entries.size() + 1), QStringLiteral("Café"), "http://h/z",
                        "live", general));
     QCOMPARE(summary(M3uService::parseBytes(bytes + "\n#EXTINF:-1,Caf\xE9\nhttp://h/z")), entries);
+}
+
+// What a playlist tells the guide, from UTF-8 bytes and from text alike: the header's guide links
+// (both names, comma lists), each live entry's guide id and catch-up; movies give none.
+void TestM3uParser::guideHints()
+{
+    const QString text = QStringLiteral(
+        "#EXTM3U url-tvg=\"http://g.test/a.xml.gz,http://g.test/b.xml\" x-tvg-url=\"http://g.test/a.xml.gz\"\n"
+        "#EXTINF:-1 tvg-id=\"one.tv\" catchup=\"shift\" catchup-days=\"4\" group-title=\"News\",One\n"
+        "http://h/one.ts\n"
+        "#EXTINF:-1 catchup-source=\"http://h/a?s={utc}\" timeshift=\"2\" group-title=\"News\",Two\n"
+        "http://h/two.ts\n"
+        "#EXTINF:-1 group-title=\"Movies\",Film (2020)\n"
+        "http://h/film.mp4\n"
+        "#EXTINF:-1,Plain\n"
+        "http://h/plain.ts\n");
+    M3uGuideHints fromBytes;
+    M3uGuideHints fromText;
+    const StreamList streams = M3uService::parseBytes(text.toUtf8(), {}, &fromBytes);
+    QCOMPARE(M3uService::parseContent(text, &fromText), streams);
+    QCOMPARE(fromText.guideUrls, fromBytes.guideUrls);
+    QCOMPARE(fromText.channels, fromBytes.channels);
+    QCOMPARE(fromBytes.guideUrls, QStringList({"http://g.test/a.xml.gz", "http://g.test/b.xml"}));
+    QCOMPARE(fromBytes.channels.size(), 3);
+    const GuideChannel &one = fromBytes.channels.at(0);
+    QCOMPARE(one.streamId, QStringLiteral("m3u_one.tv"));
+    QCOMPARE(one.epgId, QStringLiteral("one.tv"));
+    QCOMPARE(one.name, QStringLiteral("One"));
+    QCOMPARE(one.catchupMode, QStringLiteral("shift"));
+    QCOMPARE(one.archiveDays, 4);
+    QCOMPARE(one.url, QStringLiteral("http://h/one.ts"));
+    const GuideChannel &two = fromBytes.channels.at(1);
+    QCOMPARE(two.streamId, QStringLiteral("m3u_2"));
+    QCOMPARE(two.catchupSource, QStringLiteral("http://h/a?s={utc}"));
+    QCOMPARE(two.archiveDays, 2);
+    QCOMPARE(fromBytes.channels.at(2).name, QStringLiteral("Plain"));
+    QCOMPARE(fromBytes.channels.at(2).archiveDays, 0);
 }
 
 QTEST_GUILESS_MAIN(TestM3uParser)

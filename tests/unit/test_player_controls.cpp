@@ -55,6 +55,19 @@ private slots:
         QCOMPARE(gotIcons, icons);
     }
 
+    // A past programme plays like a recording, with a way back to the channel live.
+    void archiveButtons()
+    {
+        QStringList ids;
+        for (const auto &b : controls::controlButtons(false, false, true, false, true))
+            ids << b.id;
+        QCOMPARE(ids, QStringList({"subtitles", "live", "back30", "playPause", "forward30", "fit", "fullscreen"}));
+        ids.clear();
+        for (const auto &b : controls::controlButtons(true, false, true, false, true))
+            ids << b.id;
+        QVERIFY(!ids.contains("live"));
+    }
+
     void nextEpisode_data()
     {
         QTest::addColumn<double>("duration");

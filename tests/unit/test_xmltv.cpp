@@ -90,7 +90,8 @@ private slots:
             QCOMPARE(parsed.value_or(-1), expected);
     }
 
-    // The same result whatever the slices, plain or gzip: wanted channels only, the first
+    // The same result whatever the slices, plain or gzip: every channel with its names, the
+    // programmes of wanted channels only, the first
     // title, entities and CDATA decoded, a programme without an end given an hour, a
     // programme without a valid start skipped.
     void readsGuide_data()
@@ -111,7 +112,7 @@ private slots:
         QFETCH(qsizetype, slice);
         const Read r = read(bytes, slice);
         QVERIFY2(r.finished, qPrintable(r.error));
-        QCOMPARE(r.channels.keys(), QStringList{"news.tv"});
+        QCOMPARE(r.channels.keys(), QStringList({"news.tv", "other.tv"}));
         QCOMPARE(r.channels.value("news.tv"), QStringList({"الأخبار", "News"}));
         QCOMPARE(r.programmes.size(), 2);
         const GuideProgramme &first = r.programmes.at(0);

@@ -108,6 +108,14 @@ Rectangle {
             font.weight: Font.Bold
         }
 
+        NowNext {
+            objectName: "previewNowNext"
+            width: parent.width
+            guide: panel.provider ? panel.provider.guide : null
+            entry: panel.stream
+            isArabic: panel.isArabic
+        }
+
         // Transport controls keep their physical direction in right-to-left layouts.
         Row {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -48,6 +48,8 @@ Item {
     signal sheetRequested(Item from)
     signal chipChosen(string kind, Item from)
     signal previewTapped()
+    // The live list's programme guide.
+    signal guideRequested()
 
     // Puts a text into the search box and searches it, once the tab being loaded is in place
     // (a search that finished first would be replaced by the tab's own list).
@@ -193,6 +195,35 @@ Item {
             }
         }
 
+        FocusBtn {
+            id: guideButton
+
+            objectName: "guideButton"
+            visible: panel.mode === "live"
+            anchors.right: wideSearch.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: guideLabel.implicitWidth + 24
+            height: 32
+            onTap: panel.guideRequested()
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: Qt.rgba(1, 1, 1, 0.08)
+            }
+
+            Text {
+                id: guideLabel
+
+                anchors.centerIn: parent
+                text: "\u{1F4C5} " + (panel.isArabic ? "الدليل" : "Guide")
+                color: AppTheme.darkTheme.text
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 13
+            }
+        }
+
         TvSearchField {
             id: wideSearch
 
@@ -275,6 +306,7 @@ Item {
             library: panel.provider.library || null
             discovery: panel.provider.discovery || null
             currentStream: panel.currentStream
+            guide: panel.provider.guide || null
             onRowSelected: entry => panel.rowSelected(entry)
             onFavoriteToggled: entry => panel.favoriteToggled(entry)
             model: panel.provider.filteredStreams

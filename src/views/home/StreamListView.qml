@@ -9,6 +9,8 @@ ListView {
     // Gives each row its quality label; absent, rows show none.
     property Discovery discovery: null
     property var currentStream
+    // Live lists: each row shows what is on now.
+    property Guide guide: null
 
     signal rowSelected(var entry)
     signal favoriteToggled(var entry)
@@ -65,6 +67,7 @@ ListView {
         }
         library: list.library
         currentStream: list.currentStream
+        guide: list.guide
         quality: list.discovery && record ? list.discovery.qualityOf(record.name) : ""
         entry: record
         onSelected: entry => list.rowSelected(entry)

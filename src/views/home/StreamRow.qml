@@ -9,7 +9,11 @@ Item {
     required property Library library
     // The entry playing now, to mark its row.
     property var currentStream
+    // What is on now, for live rows; absent, the row shows the name alone.
+    property Guide guide: null
     property var entry
+    readonly property var onNow: guide && entry && guide.revision >= 0 ? guide.nowNext(entry.id) : ({})
+    readonly property bool hasNow: onNow.title !== undefined
     property int number: 1
     // "8K", "4K", "FHD", "HD", "SD" or "".
     property string quality
@@ -89,10 +93,13 @@ Item {
         onLongPress: row.favoriteToggled(row.entry)
 
         Text {
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
             anchors.leftMargin: 8
             anchors.rightMargin: 8
-            verticalAlignment: Text.AlignVCenter
+            height: row.hasNow ? 22 : parent.height
+            verticalAlignment: row.hasNow ? Text.AlignBottom : Text.AlignVCenter
             text: row.entry ? row.entry.name : ""
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -100,6 +107,46 @@ Item {
             font.family: AppTheme.fontFamily
             font.pixelSize: 14
             horizontalAlignment: Text.AlignLeft
+        }
+
+        // Now on: start time and title, and how far it has gone.
+        Text {
+            objectName: "rowNow"
+            visible: row.hasNow
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            anchors.bottomMargin: 5
+            text: row.hasNow ? row.onNow.startText + "  " + row.onNow.title : ""
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: "#9AA0A6"
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 11
+            horizontalAlignment: Text.AlignLeft
+        }
+
+        Rectangle {
+            visible: row.hasNow
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            height: 2
+            radius: 1
+            color: Qt.rgba(1, 1, 1, 0.12)
+
+            Rectangle {
+                width: parent.width * (row.hasNow ? row.onNow.progress : 0)
+                height: parent.height
+                radius: 1
+                color: AppTheme.darkTheme.accentGreen
+                // Mirrored layouts fill from the right, as they read.
+                x: row.LayoutMirroring.enabled ? parent.width - width : 0
+            }
         }
     }
 

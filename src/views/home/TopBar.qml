@@ -10,6 +10,7 @@ Item {
     required property string currentType
     required property string timeFormat
     required property BackgroundDownload download
+    property Guide guide: null
     required property double openedAt
     readonly property alias homeTab: homeTab
 
@@ -68,6 +69,12 @@ Item {
             download: bar.download
             isArabic: bar.isArabic
             openedAt: bar.openedAt
+        }
+
+        GuideChip {
+            anchors.verticalCenter: parent.verticalCenter
+            guide: bar.guide
+            isArabic: bar.isArabic
         }
     }
 

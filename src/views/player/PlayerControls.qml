@@ -17,6 +17,11 @@ Item {
     // The control row (maps of id, icon, label, isPrimary) and the one with the focus.
     required property var buttons
     required property int focusedButton
+    // Live channels show what is on.
+    property Guide guide: null
+    property bool isArabic: true
+    // A past programme playing from the archive: {title, start, stop}.
+    property var archive: ({})
 
     // The close button: a live channel leaves at once, anything else asks first.
     signal closeRequested()
@@ -95,6 +100,28 @@ Item {
                 font.pixelSize: 14
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
+            }
+
+            Text {
+                objectName: "archiveTitle"
+                width: parent.width
+                visible: controls.archive.title !== undefined
+                text: visible ? "\u23EA " + controls.archive.title + "  "
+                                + Qt.formatTime(new Date(controls.archive.start * 1000), "hh:mm") + " – "
+                                + Qt.formatTime(new Date(controls.archive.stop * 1000), "hh:mm") : ""
+                color: "white"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 13
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+            }
+
+            NowNext {
+                objectName: "controlsNowNext"
+                width: Math.min(parent.width, 520)
+                guide: controls.isLive ? controls.guide : null
+                entry: controls.stream
+                isArabic: controls.isArabic
             }
         }
 

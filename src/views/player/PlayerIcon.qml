@@ -67,6 +67,20 @@ Canvas {
         ctx.lineCap = "round"
         ctx.lineJoin = "round"
         switch (name) {
+        case "live":
+            // A dot with two broadcast arcs.
+            ctx.beginPath()
+            ctx.arc(0.5 * s, 0.5 * s, 0.1 * s, 0, Math.PI * 2)
+            ctx.fill()
+            for (const r of [0.24, 0.38]) {
+                ctx.beginPath()
+                ctx.arc(0.5 * s, 0.5 * s, r * s, -Math.PI * 0.3, Math.PI * 0.3)
+                ctx.stroke()
+                ctx.beginPath()
+                ctx.arc(0.5 * s, 0.5 * s, r * s, Math.PI * 0.7, Math.PI * 1.3)
+                ctx.stroke()
+            }
+            break
         case "play":
             tri(ctx, 0.28 * s, 0.16 * s, 0.28 * s, 0.84 * s, 0.84 * s, 0.5 * s)
             break

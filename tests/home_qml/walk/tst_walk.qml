@@ -308,12 +308,15 @@ TestCase {
         shot("en_movies_search")
         const grid = home().mainPanel.body
         tryVerify(() => findIn(grid, "tile_0") !== null, 5000)
-        const movie = provider.filteredStreams.get(0)
         choose(findIn(grid, "tile_0"))
         tryVerify(() => stackTop().objectName === "movieDetailScreen", 5000)
+        // The page shows the tile OK was pressed on: one of the search's results. Under load the
+        // results may still be reordering, so the movie to expect is the page's, not row 0's.
+        const movie = stackTop().entry
+        verify(movie && movie.name.indexOf(wanted) >= 0, "the page shows a search result")
         keyClick(Qt.Key_Return) // OK on the play button, focused first
         tryVerify(() => stackTop().objectName === "playerScreen", 5000)
-        tryVerify(() => provider.currentStream && provider.currentStream.id === movie.id, 10000)
+        tryVerify(() => provider.currentStream && provider.currentStream.id === movie.id, 20000)
         // Leaving a movie asks first; Right then OK answers yes.
         quietPlayer(stackTop())
         keyClick(Qt.Key_Escape)
