@@ -86,8 +86,8 @@ void Guide::reloadIndex()
     if (!m_store)
         return;
     try {
-        for (GuideChannel &c : m_store->catalogueChannels())
-            m_channels.insert(c.streamId, std::move(c));
+        for (const GuideChannel &c : m_store->catalogueChannels())
+            m_channels.insert(c.streamId, c);
         m_map = m_store->mapping();
         m_panelOffset = m_store->meta(kPanelOffset).toLongLong();
     } catch (...) {
@@ -189,6 +189,31 @@ QCoro::Task<> Guide::run(bool force)
                     co_return;
             } else {
                 job.channels = m_store->catalogueChannels();
+                job.channels.removeIf([](const GuideChannel &c) { return c.streamId.startsWith(QLatin1String("m3u_")); });
+            }
+            // A catalogue loaded through the account's M3U export names its channels by the
+            // export's entries: they read the guide of the panel's channel behind each address.
+            QList<GuideChannel> exported;
+            if (m_hintsLink.startsWith(account.host() + QLatin1Char('/'))) {
+                exported = m_hints.channels;
+            } else {
+                for (const GuideChannel &c : m_store->catalogueChannels()) {
+                    if (c.streamId.startsWith(QLatin1String("m3u_")))
+                        exported.append(c);
+                }
+            }
+            QHash<QString, qsizetype> byId;
+            for (qsizetype i = 0; i < job.channels.size(); ++i)
+                byId.insert(job.channels.at(i).streamId, i);
+            for (GuideChannel c : std::as_const(exported)) {
+                const auto it = byId.constFind(guide_rules::streamIdOfUrl(c.url));
+                if (it != byId.cend()) {
+                    const GuideChannel &panel = job.channels.at(*it);
+                    if (c.epgId.isEmpty())
+                        c.epgId = panel.epgId;
+                    c.archiveDays = panel.archiveDays;
+                }
+                job.channels.append(c);
             }
             job.urls = QStringList{account.xmltvUrl()};
         }
@@ -226,10 +251,10 @@ void Guide::requestShortEpg(const QString &streamId)
         const HttpResponse response = co_await fetching;
         if (!self || !response.is(200) || self->sourceId() != source)
             co_return;
-        QList<GuideProgramme> programmes = guide_rules::decodeShortEpg(response.body, streamId);
+        const QList<GuideProgramme> programmes = guide_rules::decodeShortEpg(response.body, streamId);
         if (programmes.isEmpty())
             co_return;
-        self->m_short.insert(streamId, std::move(programmes));
+        self->m_short.insert(streamId, programmes);
         self->bump();
     }(self, m_http, url, streamId, source));
 }
@@ -337,7 +362,11 @@ QString Guide::archiveUrl(const QString &streamId, qint64 start, qint64 stop) co
         return {};
     if (profile->type == QLatin1String("m3u"))
         return guide_rules::catchupUrl(it->catchupMode, it->catchupSource, it->url, start, stop, t);
+    // An entry of the account's M3U export carries the panel's id in its address.
+    const QString panelId = it->url.isEmpty() ? bareXtreamId(streamId) : guide_rules::streamIdOfUrl(it->url);
+    if (panelId.isEmpty())
+        return {};
     const xtream::Account account(profile->host, profile->username, profile->password);
-    return account.timeshiftUrl(bareXtreamId(streamId), guide_rules::timeshiftStart(start, m_panelOffset),
+    return account.timeshiftUrl(panelId, guide_rules::timeshiftStart(start, m_panelOffset),
                                 guide_rules::timeshiftMinutes(start, stop));
 }

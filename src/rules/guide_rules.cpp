@@ -81,6 +81,19 @@ QList<GuideChannel> decodeLiveChannels(const QByteArray &json)
     return out;
 }
 
+QString streamIdOfUrl(const QString &url)
+{
+    QString last = QUrl(url).path().section(QLatin1Char('/'), -1);
+    last = last.section(QLatin1Char('.'), 0, 0);
+    if (last.isEmpty())
+        return {};
+    for (const QChar c : std::as_const(last)) {
+        if (!c.isDigit() || c.unicode() > 127)
+            return {};
+    }
+    return last;
+}
+
 int m3uArchiveDays(const QString &mode, const QString &source, const QString &days)
 {
     if (mode.trimmed().isEmpty() && source.trimmed().isEmpty() && days.trimmed().isEmpty())

@@ -33,6 +33,10 @@ QString matchKey(const QString &name);
 // and "tv_archive_duration" of each entry; entries without a usable id are left out.
 QList<GuideChannel> decodeLiveChannels(const QByteArray &json);
 
+// The panel's stream id in one of its playback addresses (".../live/user/pass/1001.ts" or
+// ".../user/pass/1001"): the last path segment's digits; empty when it is not a number.
+QString streamIdOfUrl(const QString &url);
+
 // The archive window of an M3U entry: "catchup-days" (or "timeshift"), a day when catch-up is
 // declared without one; 0 without catch-up.
 int m3uArchiveDays(const QString &mode, const QString &source, const QString &days);

@@ -20,8 +20,9 @@ Page {
     readonly property bool rtl: isArabic
     readonly property int rowHeight: 60
     readonly property int channelWidth: 190
-    readonly property int slotWidth: 170
-    readonly property int slots: Math.max(2, Math.floor(timeline.width / slotWidth))
+    // Half hours of about 170 pixels that fill the timeline.
+    readonly property int slots: Math.max(2, Math.floor(timeline.width / 170))
+    readonly property real slotWidth: timeline.width / slots
     readonly property real span: slots * 1800
     // The programmes read per row: a day either side of now.
     property real now: guide ? guide.now() : Date.now() / 1000
@@ -278,14 +279,13 @@ Page {
             Text {
                 objectName: "detailsDescription"
                 width: parent.width
-                height: Math.min(implicitHeight, details.height - y - 60)
+                maximumLineCount: 14
                 text: screen.focusedProgramme ? screen.focusedProgramme.description : ""
                 color: "#DDDDDD"
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 13
                 wrapMode: Text.WordWrap
                 elide: Text.ElideRight
-                clip: true
                 horizontalAlignment: Text.AlignLeft
             }
         }
@@ -428,8 +428,10 @@ Page {
                             readonly property bool focused: row.focusedAt === index
                                                             && modelData.start <= screen.cursor
                                                             && screen.cursor < modelData.stop
-                            readonly property real x1: screen.xOf(Math.max(modelData.start, screen.windowStart - 1800))
-                            readonly property real x2: screen.xOf(Math.min(modelData.stop, screen.windowStart + screen.span + 1800))
+                            // Cut at the window's edges, so a programme that began earlier
+                            // shows its title at the edge.
+                            readonly property real x1: screen.xOf(Math.max(modelData.start, screen.windowStart))
+                            readonly property real x2: screen.xOf(Math.min(modelData.stop, screen.windowStart + screen.span))
 
                             objectName: focused ? "guideFocus" : "guideCell"
                             visible: modelData.stop > screen.windowStart && modelData.start < screen.windowStart + screen.span
@@ -502,6 +504,7 @@ Page {
             anchors.top: ruler.top
             anchors.bottom: parent.bottom
             width: 2
+            opacity: 0.8
             color: "#E53935"
         }
 

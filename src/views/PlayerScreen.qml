@@ -49,7 +49,7 @@ FocusScope {
 
     readonly property var buttons: PlayerRules.controlButtons(isLive, isEpisode, isPlaying, fitMode, isArchive)
     readonly property bool exitDialogVisible: exitDialog.visible
-    readonly property bool skipIntroShown: skipIntroAvailable && !introSkipped && !!stream && !isLive
+    readonly property bool skipIntroShown: skipIntroAvailable && !introSkipped && !!stream && !isLive && !isArchive
                                            && PlayerRules.skipIntroShown(position)
 
     // --- formatting
@@ -73,8 +73,9 @@ FocusScope {
             hideTimer.stop()
             break
         case "live":
-            // Back to the channel as it airs.
+            // Back to the channel as it airs; the row changes under the focus, so it closes.
             provider.playStreamQml(stream)
+            _hideAll()
             break
         case "previous":
             _changeChannel(-1)
@@ -115,7 +116,8 @@ FocusScope {
     function _showControlsBriefly(): void {
         controlsVisible = true
         trackMenuVisible = false
-        focusedButton = 2
+        // Play/pause takes the focus, wherever the row puts it.
+        focusedButton = Math.max(0, buttons.findIndex(b => b.isPrimary))
         hideTimer.restart()
     }
 

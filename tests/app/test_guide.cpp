@@ -8,6 +8,7 @@
 #include "guide_store.h"
 #include "m3u_service.h"
 #include "server_manager.h"
+#include "xtream_json.h"
 #include "common/wait.h"
 
 #include <QDateTime>
@@ -240,13 +241,22 @@ private slots:
         m_servers->setActive(p);
 
         auto guide = makeGuide();
+        // The catalogue came through the account's M3U export: its entries read the guide of the
+        // panel's channel behind their address.
+        const xtream::Account account(p.host, p.username, p.password);
+        M3uGuideHints exported;
+        M3uService::parseContent(QStringLiteral("#EXTM3U\n#EXTINF:-1 tvg-id=\"\",News\n%1\n").arg(account.liveUrl("11")), &exported);
+        guide->takeM3uHints(account.m3uUrl(), exported);
         refreshAndWait(*guide, 1, 0);
         QCOMPARE(guide->nowNext("11").value("title").toString(), QStringLiteral("Morning news"));
+        QCOMPARE(guide->nowNext("m3u_1").value("title").toString(), QStringLiteral("Morning news"));
+        QVERIFY(guide->hasArchive("m3u_1"));
         QVERIFY(guide->hasArchive("11"));
         QVERIFY(!guide->hasArchive("12"));
         const qint64 start = utc("2026-03-29T09:00:00Z");
         QCOMPARE(guide->archiveUrl("11", start, start + 45 * 60),
                  m_server->base() + "/timeshift/u%20s/p%26w/45/2026-03-29:11-00/11.ts");
+        QCOMPARE(guide->archiveUrl("m3u_1", start, start + 45 * 60), guide->archiveUrl("11", start, start + 45 * 60));
 
         QVERIFY(guide->nowNext("12").isEmpty());
         QSignalSpy changed(guide.get(), &Guide::revisionChanged);

@@ -151,15 +151,16 @@ struct FakeXtream::State {
         const xtream::Account account(host, username, password);
         QString out = QStringLiteral("#EXTM3U\n");
         auto add = [&out](const QString &name, const QString &logo, const QString &group,
-                          const QString &url) {
-            out += QStringLiteral("#EXTINF:-1 tvg-id=\"\" tvg-name=\"%1\" tvg-logo=\"%2\" group-title=\"%3\",%1\n%4\n")
-                       .arg(name, logo, group, url);
+                          const QString &url, const QString &guideId = QString()) {
+            out += QStringLiteral("#EXTINF:-1 tvg-id=\"%5\" tvg-name=\"%1\" tvg-logo=\"%2\" group-title=\"%3\",%1\n%4\n")
+                       .arg(name, logo, group, url, guideId);
         };
+        // Live entries carry their guide id, as panels write it.
         for (const QJsonValue &v : entries.value(int(EntryKind::Live))) {
             const QJsonObject e = v.toObject();
             add(e.value("name").toString(), e.value("stream_icon").toString(),
                 categoryName(EntryKind::Live, e.value("category_id")),
-                account.liveUrl(idText(e.value("stream_id"))));
+                account.liveUrl(idText(e.value("stream_id"))), e.value("epg_channel_id").toString());
         }
         for (const QJsonValue &v : entries.value(int(EntryKind::Movie))) {
             const QJsonObject e = v.toObject();

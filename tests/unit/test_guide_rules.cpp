@@ -172,6 +172,7 @@ private slots:
         QCOMPARE(moved.windowStart, windowAfter);
     }
 
+    // The grid's cursor, and the stream id in a panel's playback address.
     void gridCursor()
     {
         const QList<Span> row{{0, 3600}, {5400, 7200}};
@@ -182,6 +183,10 @@ private slots:
         QCOMPARE(slotStart(3599), qint64(1800));
         QCOMPARE(slotStart(-1), qint64(-1800));
         QCOMPARE(windowToShow(0, 7200, 1000, 2000), qint64(0));
+        QCOMPARE(streamIdOfUrl("http://h:8080/live/u/p/1001.ts"), QStringLiteral("1001"));
+        QCOMPARE(streamIdOfUrl("http://h/u/p/77"), QStringLiteral("77"));
+        QCOMPARE(streamIdOfUrl("http://h/live/u/p/news.m3u8"), QString());
+        QCOMPARE(streamIdOfUrl("http://h/"), QString());
         QCOMPARE(gridAction(false, false, false, false), QStringLiteral("live"));
         QCOMPARE(gridAction(true, true, false, true), QStringLiteral("live"));
         QCOMPARE(gridAction(true, false, true, true), QStringLiteral("archive"));

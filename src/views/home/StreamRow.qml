@@ -131,10 +131,9 @@ Item {
         Rectangle {
             visible: row.hasNow
             anchors.left: parent.left
-            anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.leftMargin: 8
-            anchors.rightMargin: 8
+            width: Math.min(parent.width - 16, 220)
             height: 2
             radius: 1
             color: Qt.rgba(1, 1, 1, 0.12)
