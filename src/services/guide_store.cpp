@@ -2,13 +2,20 @@
 
 #include "sqlite_db.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // Rows carry long descriptions: a rowid table with a (channel, start) index writes them several
 // times faster than a table clustered on that key.
 // Longer programmes than this are not looked for when a new one replaces what it overlaps.
 constexpr qint64 kLongestProgramme = 24 * 3600;
-constexpr qint64 kBatch = 5000;
+constexpr qint64 kBatch = 20000;
 
 const char *const schema = R"(
 CREATE TABLE IF NOT EXISTS programmes (
@@ -19,7 +26,8 @@ CREATE TABLE IF NOT EXISTS programmes (
   description TEXT,
   UNIQUE (channel, start)
 );
-CREATE INDEX IF NOT EXISTS idx_programmes_stop ON programmes(stop);
+-- Pruning goes channel by channel along the (channel, start) index: no index on stop to keep.
+DROP INDEX IF EXISTS idx_programmes_stop;
 CREATE TABLE IF NOT EXISTS guide_channels (
   key TEXT PRIMARY KEY,
   names TEXT
@@ -66,8 +74,14 @@ GuideStore::GuideStore(const QString &path)
     : m_db(std::make_unique<sqlite::Database>(path)),
       m_st(std::make_unique<Statements>())
 {
+    // Rows carry descriptions of a few hundred bytes: larger pages hold several (set before the
+    // file's first table; an existing file keeps its size).
+    m_db->exec(QStringLiteral("PRAGMA page_size=16384"));
     // A guide can be fetched again: a crash may lose the last commits, never the file.
     m_db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // Fewer, larger copies from the log into the file while a guide is read.
+    m_db->exec(QStringLiteral("PRAGMA wal_autocheckpoint=4096"));
+    m_db->exec(QStringLiteral("PRAGMA cache_size=-4096"));
     m_db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     // The import and the screens use the file at once: a writer waits for the other's commit.
     m_db->exec(QStringLiteral("PRAGMA busy_timeout=5000"));
@@ -104,10 +118,12 @@ void GuideStore::commit()
     m_inTransaction = false;
 }
 
-void GuideStore::addProgramme(const GuideProgramme &p)
+void GuideStore::addProgramme(const GuideProgramme &p, bool fresh)
 {
-    m_st->clear.bind(1, p.channel).bind(2, p.start - kLongestProgramme).bind(3, p.stop).bind(4, p.start);
-    m_st->clear.run();
+    if (!fresh) {
+        m_st->clear.bind(1, p.channel).bind(2, p.start - kLongestProgramme).bind(3, p.stop).bind(4, p.start);
+        m_st->clear.run();
+    }
     m_st->insert.bind(1, p.channel).bind(2, p.start).bind(3, p.stop).bind(4, p.title).bind(5, p.description);
     m_st->insert.run();
 }
@@ -118,11 +134,29 @@ void GuideStore::addChannel(const QString &key, const QStringList &names)
     m_st->channel.run();
 }
 
+QSet<QString> GuideStore::storedChannels()
+{
+    QSet<QString> out;
+    sqlite::Statement q = m_db->prepare(QStringLiteral("SELECT DISTINCT channel FROM programmes"));
+    while (q.step())
+        out.insert(q.column(0).toString());
+    return out;
+}
+
 qint64 GuideStore::prune(qint64 before)
 {
-    sqlite::Statement q = m_db->prepare(QStringLiteral("DELETE FROM programmes WHERE stop < ?"));
-    q.bind(1, before).run();
-    return m_db->scalar(QStringLiteral("SELECT changes()")).toLongLong();
+    const bool own = !m_inTransaction;
+    if (own)
+        begin();
+    sqlite::Statement q = m_db->prepare(QStringLiteral("DELETE FROM programmes WHERE channel = ? AND start < ? AND stop < ?"));
+    qint64 removed = 0;
+    for (const QString &channel : storedChannels()) {
+        q.bind(1, channel).bind(2, before).bind(3, before).run();
+        removed += m_db->scalar(QStringLiteral("SELECT changes()")).toLongLong();
+    }
+    if (own)
+        commit();
+    return removed;
 }
 
 QList<GuideProgramme> GuideStore::nowAndNext(const QString &channel, qint64 at)
@@ -239,6 +273,27 @@ void GuideStore::clear()
                               "DELETE FROM channel_map; DELETE FROM meta; COMMIT"));
 }
 
+// What the read hands over at a time: enough that handing over costs little, few enough that
+// memory stays flat.
+struct GuideImport::Batch {
+    std::vector<GuideProgramme> programmes;
+    std::vector<std::pair<QString, QStringList>> channels;
+};
+
+struct GuideImport::Writer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Batch> queue;
+    bool closing = false;
+    QString error;
+    std::thread thread;
+};
+
+namespace {
+constexpr size_t kHandOver = 2000; // programmes per batch
+constexpr size_t kQueued = 3;      // batches waiting at most
+} // namespace
+
 GuideImport::GuideImport(GuideStore &store, const QList<GuideChannel> &channels)
     : GuideImport(store, QSet<QString>())
 {
@@ -275,7 +330,7 @@ void GuideImport::onChannel(const QString &key, const QStringList &names)
         m_wanted.insert(key);
     }
     m_seen.insert(key);
-    m_store.addChannel(key, names);
+    m_batch->channels.emplace_back(key, names);
 }
 
 bool GuideImport::wants(const QString &key)
@@ -302,23 +357,57 @@ QHash<QString, QString> GuideImport::found() const
 GuideImport::GuideImport(GuideStore &store, QSet<QString> wanted)
     : m_store(store),
       m_wanted(std::move(wanted)),
+      m_batch(std::make_unique<Batch>()),
+      m_writer(std::make_unique<Writer>()),
       m_reader([this](const QString &id) { return wants(id); },
                [this](const QString &id, const QStringList &names) { onChannel(id, names); },
                [this](GuideProgramme &&p) {
-                   m_store.addProgramme(p);
-                   ++m_programmes;
-                   if (++m_inBatch >= kBatch) {
-                       m_store.commit();
-                       m_store.begin();
-                       m_inBatch = 0;
-                   }
+                   m_batch->programmes.push_back(std::move(p));
+                   if (m_batch->programmes.size() >= kHandOver)
+                       hand(false);
                })
 {
+    m_stored = m_store.storedChannels();
     m_store.begin();
+    m_batch->programmes.reserve(kHandOver);
+    // The store is the writer's alone until it stops.
+    m_writer->thread = std::thread([this] {
+        Writer &w = *m_writer;
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(w.mutex);
+                w.changed.wait(lock, [&] { return !w.queue.empty() || w.closing; });
+                if (w.queue.empty())
+                    return;
+                batch = std::move(w.queue.front());
+                w.queue.pop_front();
+            }
+            w.changed.notify_all();
+            try {
+                write(batch);
+            } catch (const std::exception &e) {
+                const std::lock_guard lock(w.mutex);
+                w.error = QString::fromUtf8(e.what());
+                w.queue.clear();
+                w.closing = true;
+                w.changed.notify_all();
+                return;
+            } catch (...) {
+                const std::lock_guard lock(w.mutex);
+                w.error = QStringLiteral("the guide could not be stored");
+                w.queue.clear();
+                w.closing = true;
+                w.changed.notify_all();
+                return;
+            }
+        }
+    });
 }
 
 GuideImport::~GuideImport()
 {
+    stopWriter();
     try {
         m_store.commit();
     } catch (...) {
@@ -326,14 +415,76 @@ GuideImport::~GuideImport()
     }
 }
 
+void GuideImport::write(Batch &batch)
+{
+    for (const auto &[key, names] : batch.channels)
+        m_store.addChannel(key, names);
+    for (const GuideProgramme &p : batch.programmes) {
+        // A channel new to the file has nothing a programme could overlap.
+        m_store.addProgramme(p, !m_stored.contains(p.channel));
+        ++m_programmes;
+        if (++m_inBatch >= kBatch) {
+            m_store.commit();
+            m_store.begin();
+            m_inBatch = 0;
+        }
+    }
+}
+
+void GuideImport::hand(bool last)
+{
+    Writer &w = *m_writer;
+    std::unique_lock lock(w.mutex);
+    w.changed.wait(lock, [&] { return w.queue.size() < kQueued || w.closing; });
+    if (!w.error.isEmpty())
+        throw std::runtime_error(w.error.toStdString()); // stops the read
+    if (w.closing)
+        return;
+    if (!m_batch->programmes.empty() || !m_batch->channels.empty()) {
+        w.queue.push_back(std::move(*m_batch));
+        *m_batch = Batch();
+        m_batch->programmes.reserve(kHandOver);
+    }
+    if (last)
+        w.closing = true;
+    lock.unlock();
+    w.changed.notify_all();
+}
+
+void GuideImport::stopWriter()
+{
+    if (!m_writer->thread.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_writer->mutex);
+        m_writer->closing = true;
+    }
+    m_writer->changed.notify_all();
+    m_writer->thread.join();
+}
+
 bool GuideImport::feed(const char *data, qsizetype size)
 {
     return m_reader.feed(data, size);
 }
 
+QString GuideImport::error() const
+{
+    const QString stored = m_writer->error;
+    return stored.isEmpty() ? m_reader.error() : stored;
+}
+
 bool GuideImport::finish()
 {
-    const bool complete = m_reader.finish();
+    bool complete = m_reader.finish();
+    try {
+        hand(true);
+    } catch (...) {
+        complete = false;
+    }
+    stopWriter();
+    if (!m_writer->error.isEmpty())
+        complete = false;
     if (!m_catalogue.isEmpty())
         m_store.addMapping(found());
     m_store.commit();

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace sqlite {
@@ -27,8 +28,11 @@ public:
     GuideStore &operator=(const GuideStore &) = delete;
 
     // A programme replaces those of its channel that it overlaps (a schedule that moved), so
-    // a newer guide wins where it speaks and the older one stays where it does not.
-    void addProgramme(const GuideProgramme &programme);
+    // a newer guide wins where it speaks and the older one stays where it does not. A channel
+    // known to have nothing stored (`fresh`) skips that search.
+    void addProgramme(const GuideProgramme &programme, bool fresh = false);
+    // The channels that have programmes stored.
+    QSet<QString> storedChannels();
     void addChannel(const QString &key, const QStringList &names);
     // Writes go in transactions of a few thousand programmes: the journal stays small.
     void begin();
@@ -83,7 +87,7 @@ public:
     bool finish();
 
     qint64 programmes() const { return m_programmes; }
-    QString error() const { return m_reader.error(); }
+    QString error() const;
 
     // The key found for each catalogue channel so far.
     QHash<QString, QString> found() const;
@@ -91,6 +95,12 @@ public:
 private:
     void onChannel(const QString &key, const QStringList &names);
     bool wants(const QString &key);
+    // Reading and storing overlap: the read hands batches to a thread that writes them.
+    struct Batch;
+    struct Writer;
+    void hand(bool last);
+    void write(Batch &batch);
+    void stopWriter();
 
     GuideStore &m_store;
     QSet<QString> m_wanted;
@@ -98,7 +108,10 @@ private:
     QHash<QString, QList<qsizetype>> m_byName; // match key -> catalogue channels
     QHash<qsizetype, QString> m_nameMatch;     // catalogue channel -> key found by name
     QSet<QString> m_seen;                      // wanted keys met in the guide
-    qint64 m_programmes = 0;
-    qint64 m_inBatch = 0;
+    QSet<QString> m_stored;                    // keys with programmes from before this import
+    std::atomic<qint64> m_programmes = 0;
+    qint64 m_inBatch = 0; // the writer's
+    std::unique_ptr<Batch> m_batch;
+    std::unique_ptr<Writer> m_writer;
     XmltvReader m_reader;
 };
