@@ -18,8 +18,10 @@ Page {
     readonly property Guide guide: provider ? provider.guide : null
     readonly property bool isArabic: !provider || !provider.settings || provider.settings.language === "ar"
     readonly property bool rtl: isArabic
+    // Tall, narrow windows put the details under the grid and narrow the channel column.
+    readonly property bool narrow: width < 900
     readonly property int rowHeight: 60
-    readonly property int channelWidth: 190
+    readonly property int channelWidth: narrow ? 110 : 190
     // Half hours of about 170 pixels that fill the timeline.
     readonly property int slots: Math.max(2, Math.floor(timeline.width / 170))
     readonly property real slotWidth: timeline.width / slots
@@ -160,6 +162,28 @@ Page {
         event.accepted = true
     }
 
+    states: State {
+        when: screen.narrow
+        AnchorChanges {
+            target: details
+            anchors.top: undefined
+            anchors.left: details.parent.left
+        }
+        PropertyChanges {
+            target: details
+            height: 170
+        }
+        AnchorChanges {
+            target: grid
+            anchors.right: grid.parent.right
+            anchors.bottom: details.top
+        }
+        PropertyChanges {
+            target: grid
+            anchors.rightMargin: 12
+        }
+    }
+
     // ---- header ----
     Item {
         id: header
@@ -197,6 +221,7 @@ Page {
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
+            visible: !screen.narrow
             text: (screen.isArabic ? "رجوع: إغلاق  ·  موافق: مشاهدة" : "Back: close  ·  OK: watch")
             color: "#777777"
             font.family: AppTheme.fontFamily

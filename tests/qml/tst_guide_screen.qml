@@ -105,6 +105,21 @@ TestCase {
         compare(closed.count, 1)
     }
 
+    // A tall, narrow window: the details go under the grid, the focus still shows once and the
+    // arrows still move it.
+    function test_narrow() {
+        const screen = make("ar")
+        screen.width = 400
+        screen.height = 800
+        waitForRendering(screen)
+        const details = findChild(screen, "guideDetails")
+        verify(details.y > screen.height / 2)
+        verify(details.width > 300)
+        shows(screen, "Now One")
+        keyClick(Qt.Key_Left) // later, in Arabic
+        shows(screen, "Next One")
+    }
+
     // OK on the programme on now plays the channel live.
     function test_okOnNowPlaysLive() {
         const screen = make("en")
