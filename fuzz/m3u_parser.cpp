@@ -21,6 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // both must read the same entries.
     if (*charset == '\0' && isValidUtf8(body) && parsed != M3uService::parseContent(text))
         std::abort();
+    // Collecting the guide's hints changes no entry, and both parsers collect the same.
+    M3uGuideHints fromBytes;
+    if (M3uService::parseBytes(body, charset, &fromBytes) != parsed)
+        std::abort();
+    if (*charset == '\0' && isValidUtf8(body)) {
+        M3uGuideHints fromText;
+        (void)M3uService::parseContent(text, &fromText);
+        if (fromText.channels != fromBytes.channels || fromText.guideUrls != fromBytes.guideUrls)
+            std::abort();
+    }
 
     const qsizetype firstLineEnd = text.indexOf(u'\n');
     const QStringView firstLine = QStringView(text).left(firstLineEnd < 0 ? text.size() : firstLineEnd);

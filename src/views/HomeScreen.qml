@@ -353,8 +353,10 @@ FocusScope {
         anchors.right: parent.right
         anchors.top: topBar.bottom
         height: visible ? implicitHeight : 0
+        guideShown: home.currentType === "live"
         onPlaylistsRequested: home.navigate("/servers")
         onStatsRequested: home.openStats()
+        onGuideRequested: home.openGuide()
     }
 
     BottomNav {

@@ -1,14 +1,18 @@
 import QtQuick
 import Zavora
 
-// The slim bar of the portrait layout: badge and title, the playlists and statistics buttons.
+// The slim bar of the portrait layout: badge and title, the guide (live tab), playlists and
+// statistics buttons.
 Item {
     id: bar
 
     required property bool isArabic
+    // The live tab also offers its programme guide.
+    property bool guideShown: false
 
     signal playlistsRequested()
     signal statsRequested()
+    signal guideRequested()
 
     implicitHeight: 52
 
@@ -53,6 +57,12 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
+        BarButton {
+            objectName: "portraitGuide"
+            visible: bar.guideShown
+            glyph: "\uD83D\uDCC5"
+            onTap: bar.guideRequested()
+        }
         BarButton {
             objectName: "portraitPlaylists"
             glyph: "\u2630"

@@ -304,6 +304,22 @@ TestCase {
         tryCompare(stackTop(), "objectName", "playerScreen", 5000)
     }
 
+    // The live tab's bar offers the programme guide (narrow: details under the grid); other tabs
+    // do not. Back returns home.
+    function test_guideFromLiveTab() {
+        switchTo("movie")
+        verify(!find("portraitGuide").visible)
+        switchTo("live")
+        tryCompare(find("portraitGuide"), "visible", true)
+        find("portraitGuide").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryCompare(stackTop(), "objectName", "guideScreen", 5000)
+        verify(stackTop().narrow)
+        tryVerify(() => stackTop().activeFocus)
+        keyClick(Qt.Key_Escape)
+        backHome()
+    }
+
     // The home screen sits in the stack's first page.
     function backHome() {
         tryCompare(findChild(app.contentItem, "stack"), "depth", 1, 5000)
