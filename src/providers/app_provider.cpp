@@ -1,5 +1,7 @@
 #include "app_provider.h"
 
+#include "guide_rules.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -69,9 +71,28 @@ AppProvider::AppProvider(const Services &services, bool startInit)
         .databasePath = m_db ? QFileInfo(m_db->filePath()).absoluteDir().filePath(QStringLiteral("zavora_guide.db"))
                              : QString(),
     });
-    m_loader->setGuideHintsSink([guide = QPointer<Guide>(m_guide.get())](const QString &link, M3uGuideHints hints) {
+    m_lock = std::make_unique<ParentalLock>();
+    m_numbers = std::make_unique<ChannelNumbers>(m_db);
+    m_loader->setGuideHintsSink([guide = QPointer<Guide>(m_guide.get()),
+                                 numbers = QPointer<ChannelNumbers>(m_numbers.get())](const QString &link, M3uGuideHints hints) {
+        if (numbers)
+            numbers->takeMarks(guide_rules::marksOf(hints.channels));
         if (guide)
             guide->takeM3uHints(link, std::move(hints));
+    });
+    connect(m_guide.get(), &Guide::panelChannelsRead, m_numbers.get(),
+            [this](const QList<GuideChannel> &channels) { m_numbers->takeMarks(guide_rules::marksOf(channels)); });
+    // Entries the panel marks adult leave the lists the lock shortens.
+    connect(m_numbers.get(), &ChannelNumbers::marksStored, this, [this] {
+        if (m_lock->hiding())
+            applyLock();
+    });
+    // The numbers follow the stored live list.
+    connect(m_loader.get(), &CatalogueLoader::stepDone, m_numbers.get(), &ChannelNumbers::scheduleReload);
+    connect(m_loader.get(), &CatalogueLoader::isReadyChanged, m_numbers.get(), &ChannelNumbers::scheduleReload);
+    connect(m_lock.get(), &ParentalLock::filterChanged, this, &AppProvider::applyLock);
+    connect(m_lock.get(), &ParentalLock::changed, this, [this] {
+        m_catalogue->setLock(m_lock->filter(), m_lock->enabled() && m_lock->unlocked());
     });
     // A channel the guide has nothing on yet asks the panel for its now and next.
     connect(m_playback.get(), &PlaybackSession::currentStreamChanged, m_guide.get(), [this] {
@@ -291,6 +312,52 @@ void AppProvider::_setSettings(const AppSettings &settings)
     m_settings = settings;
     m_playback->setSettings(settings);
     m_catalogue->setSettings(settings);
+    m_lock->setSettings(settings);
+}
+
+QCoro::Task<bool> AppProvider::playLastChannel()
+{
+    const auto &previous = m_playback->previousChannel();
+    if (!previous || !m_db)
+        co_return false;
+    QPointer<AppProvider> self(this);
+    auto reading = m_db->getStreamById(previous->id);
+    const std::optional<StreamModel> entry = co_await reading;
+    if (!self || !entry)
+        co_return false;
+    auto playing = m_playback->playStream(*entry);
+    co_await playing;
+    co_return true;
+}
+
+void AppProvider::applyLock()
+{
+    if (m_db)
+        startDetached(m_db->setLockFilter(m_lock->filter()));
+    m_catalogue->setLock(m_lock->filter(), m_lock->enabled() && m_lock->unlocked());
+    m_catalogue->clearCache();
+    if (!m_loader->isReady() || !m_servers->activeServer())
+        return; // start-up reads every list after this
+    QPointer<AppProvider> self(this);
+    startDetached([](QPointer<AppProvider> self) -> QCoro::Task<> {
+        auto favorites = self->m_library->reloadFavorites();
+        co_await favorites;
+        if (!self)
+            co_return;
+        auto history = self->m_library->reloadHistory();
+        co_await history;
+        if (!self)
+            co_return;
+        if (self->m_catalogue->currentType() != QLatin1String("dashboard")) {
+            auto reloading = self->loadData(self->m_catalogue->currentType());
+            co_await reloading;
+        } else {
+            auto rows = self->m_discovery->_loadDashboard();
+            co_await rows;
+        }
+        if (self)
+            self->notify();
+    }(self));
 }
 
 void AppProvider::setCatalogueTimings(const CatalogueTimings &t)
@@ -386,12 +453,16 @@ QCoro::Task<> AppProvider::toggleFavorite(StreamModel stream)
 
 QCoro::Task<QVariantList> AppProvider::categoryCounts(QString type)
 {
+    QPointer<AppProvider> self(this);
     auto counting = m_db->getCategoryCounts(std::move(type));
     const CategoryCounts counts = co_await counting;
     QVariantList out;
     out.reserve(counts.size());
-    for (const auto &[name, count] : counts)
-        out.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("count"), count}});
+    for (const auto &[name, count] : counts) {
+        // The settings' category dialogs do not name what the lock hides either.
+        if (self && !m_lock->locks(name))
+            out.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("count"), count}});
+    }
     co_return out;
 }
 

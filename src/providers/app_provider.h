@@ -7,7 +7,9 @@
 #include "database_service.h"
 #include "device_identity.h"
 #include "discovery.h"
+#include "channel_numbers.h"
 #include "guide.h"
+#include "parental_lock.h"
 #include "library.h"
 #include "list_models.h"
 #include "loading_steps.h"
@@ -60,6 +62,8 @@ class AppProvider : public QObject {
     Q_PROPERTY(BackgroundDownload *download READ download CONSTANT)
     Q_PROPERTY(DeviceIdentity *identity READ identity CONSTANT)
     Q_PROPERTY(Guide *guide READ guide CONSTANT)
+    Q_PROPERTY(ParentalLock *lock READ lock CONSTANT)
+    Q_PROPERTY(ChannelNumbers *numbers READ numbers CONSTANT)
     Q_PROPERTY(StreamListModel *streams READ streams CONSTANT)
     Q_PROPERTY(StreamListModel *filteredStreams READ filteredStreams CONSTANT)
     Q_PROPERTY(CategoryListModel *categories READ categories CONSTANT)
@@ -200,6 +204,10 @@ public:
         return playArchive(channel, start, stop, title);
     }
     Q_INVOKABLE QCoro::QmlTask stopPlaybackQml() { return stopPlayback(); }
+    // Toggles back to the live channel played before this one, unless the lock hides it now;
+    // answers whether it did.
+    QCoro::Task<bool> playLastChannel();
+    Q_INVOKABLE QCoro::QmlTask playLastChannelQml() { return playLastChannel(); }
     Q_INVOKABLE QCoro::QmlTask playNextEpisodeQml() { return playNextEpisode(); }
     // The three subtitle appearance settings changed together and stored through updateSettings.
     Q_INVOKABLE QCoro::QmlTask updateSubtitleStyleQml(double size, const QString &color,
@@ -216,6 +224,8 @@ public:
     BackgroundDownload *download() const { return m_background.get(); }
     DeviceIdentity *identity() const { return m_identity.get(); }
     Guide *guide() const { return m_guide.get(); }
+    ParentalLock *lock() const { return m_lock.get(); }
+    ChannelNumbers *numbers() const { return m_numbers.get(); }
     RemotePlaylists *remotePlaylists() const { return m_remote.get(); }
     // Made by start-up once the device id is known; null before.
     UserSyncService *syncService() const { return m_sync.get(); }
@@ -312,6 +322,8 @@ private:
     // The settings, shared with the parts that read them.
     void _setSettings(const AppSettings &settings);
     void watchLifecycle();
+    // What the lock hides changed: every list is read again.
+    void applyLock();
     UserSyncService *startSync(const QString &mac);
 
     DatabaseService *m_db = nullptr;
@@ -333,6 +345,8 @@ private:
     std::unique_ptr<BackgroundDownload> m_background;
     std::unique_ptr<CatalogueLoader> m_loader;
     std::unique_ptr<Guide> m_guide;
+    std::unique_ptr<ParentalLock> m_lock;
+    std::unique_ptr<ChannelNumbers> m_numbers;
     BackendClient m_backend;
     SyncClock *m_syncClock = nullptr;
     std::unique_ptr<UserSyncService> m_sync;

@@ -54,6 +54,8 @@ void CatalogueBrowser::rebuildCategories()
     rows.append({allCategory(), total});
     for (const auto &[name, count] : m_categoryCounts)
         rows.append({name, count});
+    if (m_lockedEntries > 0 || m_relockable)
+        rows.append({lockedRow(), m_lockedEntries});
     m_categories->replace(rows);
 }
 
@@ -99,13 +101,25 @@ QStringList CatalogueBrowser::_getHiddenCategories(const QString &type) const
     return {};
 }
 
+void CatalogueBrowser::setLock(const parental::Filter &filter, bool relockable)
+{
+    m_lock = filter;
+    m_relockable = relockable;
+}
+
 void CatalogueBrowser::_applyHiddenFilter(const QString &type)
 {
     const QStringList hidden = _getHiddenCategories(type);
-    if (hidden.isEmpty())
-        return;
     const QSet<QString> hiddenSet(hidden.begin(), hidden.end());
-    m_categoryCounts.removeIf([&](const auto &entry) { return hiddenSet.contains(entry.first); });
+    m_lockedEntries = 0;
+    m_categoryCounts.removeIf([&](const auto &entry) {
+        if (hiddenSet.contains(entry.first))
+            return true;
+        if (!m_lock.locks(entry.first))
+            return false;
+        m_lockedEntries += entry.second;
+        return true;
+    });
     rebuildCategories();
 }
 
@@ -180,6 +194,7 @@ void CatalogueBrowser::_showNothing()
     m_listRequest.start();
     m_streams->replace({});
     setFilteredStreams({});
+    m_lockedEntries = 0;
     setCategoryCounts({});
     setSelectedCategory(allCategory());
 }

@@ -3,6 +3,7 @@
 #include "app_settings.h"
 #include "database_service.h"
 #include "latest_request.h"
+#include "parental_rules.h"
 #include "list_models.h"
 #include "stream_model.h"
 
@@ -29,6 +30,8 @@ class CatalogueBrowser : public QObject {
     Q_PROPERTY(CategoryListModel *categories READ categories CONSTANT)
     Q_PROPERTY(QString currentType READ currentType NOTIFY currentTypeChanged)
     Q_PROPERTY(QString selectedCategory READ selectedCategory NOTIFY selectedCategoryChanged)
+    // The name of the lock's row among the categories (see lockedRow()).
+    Q_PROPERTY(QString lockedRowName READ lockedRow CONSTANT)
 
 public:
     explicit CatalogueBrowser(DatabaseService *db, QObject *parent = nullptr);
@@ -36,6 +39,14 @@ public:
 
     // The live sort mode and the hidden categories come from here.
     void setSettings(const AppSettings &settings) { m_settings = settings; }
+    // The parental lock's categories leave the list like hidden ones; `relockable` (the PIN was
+    // given) offers the row that closes the lock again.
+    void setLock(const parental::Filter &filter, bool relockable);
+    // The row that stands for the lock at the end of the categories: while the lock hides
+    // something (its count is that of the entries it hides; choosing it asks for the PIN) and
+    // once the PIN was given (choosing it locks again). One row for both, so it keeps its place
+    // and its focus when the categories it hid come back.
+    static QString lockedRow() { return QStringLiteral("\U0001F512"); }
 
     StreamListModel *streams() const { return m_streams.get(); }
     StreamListModel *filteredStreams() const { return m_filteredStreams.get(); }
@@ -83,6 +94,9 @@ private:
 
     DatabaseService *m_db;
     AppSettings m_settings;
+    parental::Filter m_lock;
+    bool m_relockable = false;
+    qint64 m_lockedEntries = 0; // of the type shown
     std::unique_ptr<StreamListModel> m_streams = std::make_unique<StreamListModel>();
     std::unique_ptr<StreamListModel> m_filteredStreams = std::make_unique<StreamListModel>();
     std::unique_ptr<CategoryListModel> m_categories = std::make_unique<CategoryListModel>();

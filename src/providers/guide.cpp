@@ -212,9 +212,14 @@ QCoro::Task<> Guide::run(bool force)
                     if (c.epgId.isEmpty())
                         c.epgId = panel.epgId;
                     c.archiveDays = panel.archiveDays;
+                    if (c.number <= 0)
+                        c.number = panel.number;
+                    c.adult = panel.adult;
                 }
                 job.channels.append(c);
             }
+            if (list.is(200))
+                emit panelChannelsRead(job.channels);
             job.urls = QStringList{account.xmltvUrl()};
         }
         if (job.urls.isEmpty() || job.channels.isEmpty() || sourceId() != m_store->meta(kSource)) {

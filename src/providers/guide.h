@@ -91,6 +91,9 @@ signals:
     void revisionChanged();
     // One refresh ended (tests and the chip).
     void refreshed(int complete, int failed, qint64 programmes);
+    // The panel's live list was read: its channels (by panel id) and those of the catalogue
+    // loaded through its M3U export (by catalogue id), with what the panel says of each.
+    void panelChannelsRead(const QList<GuideChannel> &channels);
 
 private:
     QCoro::Task<> run(bool force);

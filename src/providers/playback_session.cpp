@@ -183,9 +183,14 @@ QCoro::Task<> PlaybackSession::playStream(StreamModel entry)
     setRetryCount(0);
     setResumePosition(0);
     m_archive.reset();
+    const bool live = isLive(entry);
+    if (live) {
+        if (m_lastChannel && m_lastChannel->id != entry.id)
+            m_previousChannel = m_lastChannel;
+        m_lastChannel = entry;
+    }
     setCurrentStream(entry);
 
-    const bool live = isLive(entry);
     const QString url = live ? playback::_liveUrl(entry.url, m_settings.liveStreamFormat) : entry.url;
 
     try {

@@ -55,6 +55,8 @@ class PlaybackSession : public QObject {
     // A past programme of the channel playing from its archive: {title, start, stop}; empty
     // while the channel plays live (or anything else plays).
     Q_PROPERTY(QVariantMap archive READ archive NOTIFY currentStreamChanged)
+    // The live channel played before the current one (the last-channel key toggles to it).
+    Q_PROPERTY(QVariant previousChannel READ previousChannelValue NOTIFY currentStreamChanged)
 
 public:
     // `engine` may be null (nothing can play); `history` is kept current as entries are
@@ -65,10 +67,23 @@ public:
 
     // What the session reads of the rest of the application.
     void setSettings(const AppSettings &settings) { m_settings = settings; }
-    void setServer(const std::optional<ServerProfile> &server) { m_server = server; }
+    void setServer(const std::optional<ServerProfile> &server)
+    {
+        // Another playlist's channels are not this one's.
+        if (server && m_server && server->id != m_server->id) {
+            m_lastChannel.reset();
+            m_previousChannel.reset();
+        }
+        m_server = server;
+    }
 
     // Opens the entry; completes after it is open and the history re-read.
     QCoro::Task<> playStream(StreamModel entry);
+    const std::optional<StreamModel> &previousChannel() const { return m_previousChannel; }
+    QVariant previousChannelValue() const
+    {
+        return m_previousChannel ? QVariant::fromValue(*m_previousChannel) : QVariant();
+    }
     // Plays a past programme of a live channel from `url` (its archive address). Nothing of
     // it is stored: the channel's row, history and place stay as they were.
     QCoro::Task<> playArchive(StreamModel channel, QString url, qint64 start, qint64 stop, QString title);
@@ -158,4 +173,7 @@ private:
     // Parent of the connections and timers that belong to the current entry only.
     std::unique_ptr<QObject> m_sessionScope;
     bool m_shutDown = false;
+    // The live channels last played: the latest and the one before it.
+    std::optional<StreamModel> m_lastChannel;
+    std::optional<StreamModel> m_previousChannel;
 };

@@ -3,11 +3,12 @@
 #include <QVariantMap>
 
 QVariantList PlayerRules::controlButtons(bool isLive, bool isEpisode, bool isPlaying,
-                                         const QString &fitMode, bool archive) const
+                                         const QString &fitMode, bool archive, bool lastChannel) const
 {
     QVariantList out;
     for (const controls::ControlButton &b :
-         controls::controlButtons(isLive, isEpisode, isPlaying, fitMode == QLatin1String("cover"), archive))
+         controls::controlButtons(isLive, isEpisode, isPlaying, fitMode == QLatin1String("cover"), archive,
+                                  lastChannel))
         out.append(QVariantMap{{QStringLiteral("id"), b.id},
                                {QStringLiteral("icon"), b.icon},
                                {QStringLiteral("label"), b.label},

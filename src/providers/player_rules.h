@@ -28,7 +28,8 @@ public:
 
     // Maps of id, icon, label and isPrimary; `fitMode` "cover" or "contain".
     Q_INVOKABLE QVariantList controlButtons(bool isLive, bool isEpisode, bool isPlaying,
-                                            const QString &fitMode, bool archive = false) const;
+                                            const QString &fitMode, bool archive = false,
+                                            bool lastChannel = false) const;
     Q_INVOKABLE bool hasNextEpisode(int index, int count) const { return controls::hasNextEpisode(index, count); }
     Q_INVOKABLE bool nextEpisodeDue(double duration, double position) const
     {

@@ -33,6 +33,11 @@ public:
         settings.autoPlay = on;
         return settings;
     }
+    Q_INVOKABLE AppSettings withBlocked(AppSettings settings, const QStringList &blocked) const
+    {
+        settings.blockedCategories = blocked;
+        return settings;
+    }
     Q_INVOKABLE QString autoPlayConfirmation(bool on, bool arabic) const
     {
         return settings_rules::autoPlayConfirmation(on, arabic);

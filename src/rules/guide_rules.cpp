@@ -74,9 +74,21 @@ QList<GuideChannel> decodeLiveChannels(const QByteArray &json)
         const QJsonValue name = o.value(QLatin1String("name"));
         c.name = name.isDouble() ? QString::number(name.toDouble()) : name.toString();
         c.epgId = o.value(QLatin1String("epg_channel_id")).toString().trimmed();
+        c.number = int(qBound(qint64(0), wholeNumber(o.value(QLatin1String("num"))), qint64(999999)));
+        c.adult = wholeNumber(o.value(QLatin1String("is_adult"))) == 1;
         if (wholeNumber(o.value(QLatin1String("tv_archive"))) == 1)
             c.archiveDays = int(qBound(qint64(1), wholeNumber(o.value(QLatin1String("tv_archive_duration"))), qint64(60)));
         out.append(c);
+    }
+    return out;
+}
+
+QList<ChannelMark> marksOf(const QList<GuideChannel> &channels)
+{
+    QList<ChannelMark> out;
+    for (const GuideChannel &c : channels) {
+        if (c.number > 0 || c.adult)
+            out.append({c.streamId, c.number, c.adult});
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "xmltv_reader.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,8 @@ struct GuideChannel {
     QString catchupMode;   // M3U "catchup" ("default", "append", "shift", "flussonic", ...)
     QString catchupSource; // M3U "catchup-source" template
     QString url;           // the M3U entry's address (the panel's is made from its id)
+    int number = 0;        // the panel's "num" or the M3U "tvg-chno"; 0: none
+    bool adult = false;    // the panel's "is_adult"
     bool operator==(const GuideChannel &) const = default;
 };
 
@@ -32,6 +35,16 @@ QString matchKey(const QString &name);
 // The panel's live list (get_live_streams) as guide channels: "epg_channel_id", "tv_archive"
 // and "tv_archive_duration" of each entry; entries without a usable id are left out.
 QList<GuideChannel> decodeLiveChannels(const QByteArray &json);
+
+// What the channels say of themselves beyond the guide: their numbers and adult marks, those
+// with neither left out.
+struct ChannelMark {
+    QString id;
+    int number = 0;
+    bool adult = false;
+    bool operator==(const ChannelMark &) const = default;
+};
+QList<ChannelMark> marksOf(const QList<GuideChannel> &channels);
 
 // The panel's stream id in one of its playback addresses (".../live/user/pass/1001.ts" or
 // ".../user/pass/1001"): the last path segment's digits; empty when it is not a number.

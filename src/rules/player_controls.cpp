@@ -4,7 +4,8 @@
 
 namespace controls {
 
-QList<ControlButton> controlButtons(bool isLive, bool isEpisode, bool isPlaying, bool cover, bool archive)
+QList<ControlButton> controlButtons(bool isLive, bool isEpisode, bool isPlaying, bool cover, bool archive,
+                                    bool lastChannel)
 {
     QList<ControlButton> list{{QStringLiteral("subtitles"), QStringLiteral("subtitles"), QStringLiteral("ترجمة")}};
     if (archive && !isLive)
@@ -21,6 +22,8 @@ QList<ControlButton> controlButtons(bool isLive, bool isEpisode, bool isPlaying,
         list.append({QStringLiteral("next"), QStringLiteral("skipNext"), QStringLiteral("التالية")});
     else
         list.append({QStringLiteral("forward30"), QStringLiteral("forward30"), QStringLiteral("+30")});
+    if (isLive && lastChannel)
+        list.append({QStringLiteral("lastChannel"), QStringLiteral("swap"), QStringLiteral("الأخيرة")});
     if (!isLive && isEpisode)
         list.append({QStringLiteral("nextEpisode"), QStringLiteral("skipNext"), QStringLiteral("التالية")});
     if (cover)

@@ -20,7 +20,9 @@ struct ControlButton {
 
 // The control row, start to end. A past programme of a channel (`archive`) plays like a
 // recording and offers a way back to the channel live.
-QList<ControlButton> controlButtons(bool isLive, bool isEpisode, bool isPlaying, bool cover, bool archive = false);
+// `lastChannel`: a live channel was played before this one; its button toggles back to it.
+QList<ControlButton> controlButtons(bool isLive, bool isEpisode, bool isPlaying, bool cover, bool archive = false,
+                                    bool lastChannel = false);
 
 // An episode list has a next one after `index`.
 bool hasNextEpisode(int index, int count);

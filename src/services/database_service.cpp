@@ -8,6 +8,7 @@
 #include "catalogue_id_upgrade.h"
 #include "record_error.h"
 #include "sqlite_db.h"
+#include "parental_rules.h"
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -109,6 +110,8 @@ CREATE INDEX IF NOT EXISTS idx_history_watched ON history(lastWatched);
 const char *const extraIndexes = R"(
 CREATE INDEX IF NOT EXISTS idx_streams_type_rating ON streams(streamType, CAST(rating AS REAL));
 CREATE INDEX IF NOT EXISTS idx_streams_type_name ON streams(streamType, name);
+CREATE TABLE IF NOT EXISTS channel_marks (id TEXT PRIMARY KEY, num INTEGER NOT NULL DEFAULT 0,
+  adult INTEGER NOT NULL DEFAULT 0);
 )";
 
 // ---- Statements ---------------------------------------------------------------------------
@@ -306,10 +309,19 @@ struct NameIndex {
     std::string text;
     std::vector<size_t> ends; // offset of each name's NUL
     std::vector<qint64> rowids;
+    std::vector<quint32> categoryOf; // index into categories, per name
+    QStringList categories;
 
-    // Rowids of the first `limit` names that contain `needle` (already lowered).
-    QList<qint64> find(const std::string &needle, qsizetype limit) const
+    // Rowids of the first `limit` names that contain `needle` (already lowered) and whose
+    // category the lock leaves shown.
+    QList<qint64> find(const std::string &needle, qsizetype limit, const parental::Filter &lock) const
     {
+        std::vector<char> hidden;
+        if (lock.active) {
+            hidden.reserve(size_t(categories.size()));
+            for (const QString &c : categories)
+                hidden.push_back(lock.locks(c) ? 1 : 0);
+        }
         QList<qint64> out;
         const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
         size_t from = 0;
@@ -322,7 +334,8 @@ struct NameIndex {
             // The needle holds no NUL, so the hit lies inside one name (an empty needle hits
             // at a name's start, which is its NUL when the name is empty).
             const size_t i = size_t(std::lower_bound(ends.begin(), ends.end(), at) - ends.begin());
-            out << rowids[i];
+            if (hidden.empty() || !hidden[categoryOf[i]])
+                out << rowids[i];
             from = ends[i] + 1;
         }
         return out;
@@ -406,10 +419,17 @@ struct DatabaseService::Connection {
 
     NameIndex buildNameIndex(const QString &type)
     {
-        std::vector<std::pair<qint64, QByteArray>> rows;
+        struct Row {
+            qint64 rowid;
+            QByteArray name;
+            quint32 category;
+        };
+        std::vector<Row> rows;
+        NameIndex index;
+        QHash<QString, quint32> categoryIds;
         {
-            Query q(statement(QStringLiteral("SELECT rowid, name FROM streams ") + nameIndexHint()
-                              + QStringLiteral("WHERE streamType = ?")));
+            // The lock needs each name's category, which only the table holds: read in rowid order.
+            Query q(statement(QStringLiteral("SELECT rowid, name, categoryName FROM streams WHERE streamType = ?")));
             q->bind(1, type);
             while (q->step()) {
                 const QByteArrayView name = q->text(1);
@@ -417,16 +437,23 @@ struct DatabaseService::Connection {
                     continue; // NULL LIKE anything is never true
                 if (!name.isValidUtf8())
                     return NameIndex{}; // LIKE decodes such bytes its own way: leave it to LIKE
-                rows.emplace_back(q->column(0).toLongLong(), name.toByteArray());
+                const QVariant category = q->column(2);
+                const QString categoryName = category.isValid() ? category.toString() : generalCategory;
+                auto id = categoryIds.constFind(categoryName);
+                if (id == categoryIds.cend()) {
+                    id = categoryIds.insert(categoryName, quint32(index.categories.size()));
+                    index.categories << categoryName;
+                }
+                rows.push_back({q->column(0).toLongLong(), name.toByteArray(), *id});
             }
         }
-        std::sort(rows.begin(), rows.end(),
-                  [](const auto &a, const auto &b) { return a.first < b.first; });
-        NameIndex index;
+        std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.rowid < b.rowid; });
         index.usable = true;
         index.rowids.reserve(rows.size());
         index.ends.reserve(rows.size());
-        for (auto &[rowid, name] : rows) {
+        index.categoryOf.reserve(rows.size());
+        for (auto &[rowid, name, category] : rows) {
+            index.categoryOf.push_back(category);
             index.rowids.push_back(rowid);
             index.text.append(asciiLower(name));
             index.ends.push_back(index.text.size());
@@ -435,7 +462,29 @@ struct DatabaseService::Connection {
         return index;
     }
 
+    // What the parental lock adds to a read of entries: nothing while it hides nothing, else
+    // the locked categories and, with adult content, the entries the panel marked adult.
+    QString lockClause(bool joined = false) const
+    {
+        if (!filter.active)
+            return {};
+        QString clause = joined ? QStringLiteral(" AND NOT zv_locked(streams.categoryName)")
+                                : QStringLiteral(" AND NOT zv_locked(categoryName)");
+        if (filter.adult)
+            clause += joined ? QStringLiteral(" AND streams.id NOT IN (SELECT id FROM channel_marks WHERE adult = 1)")
+                             : QStringLiteral(" AND id NOT IN (SELECT id FROM channel_marks WHERE adult = 1)");
+        return clause;
+    }
+
+    // Whether any entry is marked adult (the name index cannot tell them).
+    bool hasAdultMarks()
+    {
+        Query q(statement(QStringLiteral("SELECT EXISTS(SELECT 1 FROM channel_marks WHERE adult = 1)")));
+        return q->step() && q->column(0).toLongLong() != 0;
+    }
+
     sqlite::Database db;
+    parental::Filter filter;
     std::unordered_map<QString, sqlite::Statement> cache;
     std::unordered_map<QString, CategoryCounts> categoryCounts;
     std::unordered_map<QString, NameIndex> names;
@@ -443,6 +492,15 @@ struct DatabaseService::Connection {
 };
 
 namespace {
+
+// zv_locked(category): whether the connection's lock filter hides entries of that category.
+void lockedFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const auto *filter = static_cast<const parental::Filter *>(sqlite3_user_data(context));
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QString category = text ? QString::fromUtf8(text, sqlite3_value_bytes(argv[0])) : generalCategory;
+    sqlite3_result_int(context, filter->locks(category) ? 1 : 0);
+}
 
 void createSchema(sqlite::Database &db)
 {
@@ -557,6 +615,10 @@ DatabaseService::Connection &DatabaseService::connection()
     // A large save cut short by a crash left its indexes to be built.
     restoreStreamIndexes(db);
     qualifyXtreamSeriesIds(db);
+    if (sqlite3_create_function_v2(db.handle(), "zv_locked", 1, SQLITE_UTF8, &c->filter, lockedFunction,
+                                   nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        throw DatabaseError(QStringLiteral("zv_locked: ") + QString::fromUtf8(sqlite3_errmsg(db.handle())));
 
     m_connection = std::move(c);
     return *m_connection;
@@ -697,6 +759,7 @@ QCoro::Task<> DatabaseService::clearAllStreams()
         c.streamsChanged();
         sqlite::Transaction tx(c.db);
         Query(c.statement(QStringLiteral("DELETE FROM streams")))->run();
+        Query(c.statement(QStringLiteral("DELETE FROM channel_marks")))->run();
         Query q(c.statement(QStringLiteral("DELETE FROM settings WHERE substr(key, 1, length(?)) = ?")));
         q->bind(1, incompletePrefix).bind(2, incompletePrefix);
         q->run();
@@ -825,12 +888,14 @@ QCoro::Task<StreamList> DatabaseService::getStreamsByTypeAndCategory(QString typ
 {
     auto future = queue([type, category, limit](Connection &c) {
         if (category == allCategory) {
-            Query q(c.statement(QStringLiteral("SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ? LIMIT ?")));
+            Query q(c.statement(QStringLiteral("SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ?")
+                                + c.lockClause() + QStringLiteral(" LIMIT ?")));
             q->bind(1, type).bind(2, qint64(limit));
             return readStreams(*q);
         }
         Query q(c.statement(
-            QStringLiteral("SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ? AND categoryName = ?")));
+            QStringLiteral("SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ? AND categoryName = ?")
+            + c.lockClause()));
         q->bind(1, type).bind(2, category);
         return readStreams(*q);
     });
@@ -845,10 +910,10 @@ QCoro::Task<StreamList> DatabaseService::searchStreams(QString type, QString que
         // order. Most queries are plain text: the names of the type are kept in memory and
         // scanned there, and only the matching rows are read.
         const std::optional<std::string> needle = plainNeedle(query);
-        if (needle) {
+        if (needle && !(c.filter.active && c.filter.adult && c.hasAdultMarks())) {
             const NameIndex &index = c.nameIndex(type);
             if (index.usable) {
-                const QList<qint64> rowids = index.find(*needle, searchLimit);
+                const QList<qint64> rowids = index.find(*needle, searchLimit, c.filter);
                 StreamList out;
                 out.reserve(rowids.size());
                 Query q(c.statement(
@@ -867,7 +932,8 @@ QCoro::Task<StreamList> DatabaseService::searchStreams(QString type, QString que
         Query q(c.statement(QStringLiteral("SELECT " STREAM_COLUMNS " FROM streams WHERE rowid IN "
                                            "(SELECT rowid FROM streams ")
                             + c.nameIndexHint()
-                            + QStringLiteral("WHERE streamType = ? AND name LIKE ?) ORDER BY rowid LIMIT 500")));
+                            + QStringLiteral("WHERE streamType = ? AND name LIKE ?)") + c.lockClause()
+                            + QStringLiteral(" ORDER BY rowid LIMIT 500")));
         q->bind(1, type).bind(2, QStringLiteral("%") + query + QStringLiteral("%"));
         return readStreams(*q);
     });
@@ -879,9 +945,9 @@ QCoro::Task<StreamList> DatabaseService::getTopRatedStreams(QString type)
 {
     auto future = queue([type](Connection &c) {
         Query q(c.statement(QStringLiteral(
-            "SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ? AND rating IS NOT NULL AND rating != '' "
-            "AND rating != '0' AND CAST(rating AS REAL) >= 6.0 "
-            "ORDER BY CAST(rating AS REAL) DESC LIMIT 30")));
+                                "SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ? AND rating IS NOT NULL AND rating != '' "
+                                "AND rating != '0' AND CAST(rating AS REAL) >= 6.0")
+                            + c.lockClause() + QStringLiteral(" ORDER BY CAST(rating AS REAL) DESC LIMIT 30")));
         q->bind(1, type);
         return readStreams(*q);
     });
@@ -893,7 +959,8 @@ QCoro::Task<StreamList> DatabaseService::getNewestStreams(QString type)
 {
     auto future = queue([type](Connection &c) {
         Query q(c.statement(QStringLiteral(
-            "SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ? ORDER BY rowid DESC LIMIT 30")));
+                                "SELECT " STREAM_COLUMNS " FROM streams WHERE streamType = ?")
+                            + c.lockClause() + QStringLiteral(" ORDER BY rowid DESC LIMIT 30")));
         q->bind(1, type);
         return readStreams(*q);
     });
@@ -901,14 +968,73 @@ QCoro::Task<StreamList> DatabaseService::getNewestStreams(QString type)
     co_return co_await task;
 }
 
-// ---- History and favourites ---------------------------------------------------------------
+QCoro::Task<std::optional<StreamModel>> DatabaseService::getStreamById(QString id)
+{
+    auto future = queue([id](Connection &c) -> std::optional<StreamModel> {
+        Query q(c.statement(QStringLiteral("SELECT " STREAM_COLUMNS " FROM streams WHERE id = ?") + c.lockClause()));
+        q->bind(1, id);
+        if (!q->step())
+            return std::nullopt;
+        return streamFromRow(*q);
+    });
+    try {
+        co_return co_await future;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
 
-QCoro::Task<StreamList> DatabaseService::getHistory()
+QCoro::Task<> DatabaseService::setLockFilter(parental::Filter filter)
+{
+    auto future = queue([filter = std::move(filter)](Connection &c) { c.filter = filter; });
+    co_await future;
+}
+
+QCoro::Task<QList<std::pair<QString, int>>> DatabaseService::liveChannelNumbers()
 {
     auto future = queue([](Connection &c) {
+        QList<std::pair<QString, int>> out;
+        Query q(c.statement(QStringLiteral("SELECT streams.id, channel_marks.num FROM streams "
+                                           "LEFT JOIN channel_marks ON channel_marks.id = streams.id "
+                                           "WHERE streams.streamType = 'live' ORDER BY streams.rowid")));
+        while (q->step()) {
+            const QVariant num = q->column(1);
+            out.append({q->column(0).toString(), num.isValid() ? int(wholeNumber(num)) : 0});
+        }
+        return out;
+    });
+    try {
+        co_return co_await future;
+    } catch (...) {
+        co_return {};
+    }
+}
+
+QCoro::Task<> DatabaseService::replaceChannelMarks(QList<guide_rules::ChannelMark> marks)
+{
+    auto future = queue([marks = std::move(marks)](Connection &c) {
+        sqlite::Transaction tx(c.db);
+        Query(c.statement(QStringLiteral("DELETE FROM channel_marks")))->run();
+        Query q(c.statement(QStringLiteral("INSERT OR REPLACE INTO channel_marks (id, num, adult) VALUES (?, ?, ?)")));
+        for (const guide_rules::ChannelMark &m : marks) {
+            q->bind(1, m.id).bind(2, qint64(m.number)).bind(3, qint64(m.adult ? 1 : 0));
+            q->run();
+        }
+        tx.commit();
+    });
+    co_await future;
+}
+
+// ---- History and favourites ---------------------------------------------------------------
+
+QCoro::Task<StreamList> DatabaseService::getHistory(LockScope scope)
+{
+    auto future = queue([scope](Connection &c) {
         Query q(c.statement(QStringLiteral(
-            "SELECT " JOINED_STREAM_COLUMNS " FROM streams INNER JOIN history ON streams.id = history.streamId "
-            "ORDER BY history.lastWatched DESC LIMIT 50")));
+                                "SELECT " JOINED_STREAM_COLUMNS " FROM streams INNER JOIN history ON streams.id = history.streamId "
+                                "WHERE 1")
+                            + (scope == LockScope::Shown ? c.lockClause(true) : QString())
+                            + QStringLiteral(" ORDER BY history.lastWatched DESC LIMIT 50")));
         return readStreams(*q);
     });
     auto task = orEmpty(std::move(future));
@@ -1005,12 +1131,14 @@ QCoro::Task<> DatabaseService::clearHistoryOfType(QString type)
     co_await future;
 }
 
-QCoro::Task<StreamList> DatabaseService::getFavorites()
+QCoro::Task<StreamList> DatabaseService::getFavorites(LockScope scope)
 {
-    auto future = queue([](Connection &c) {
+    auto future = queue([scope](Connection &c) {
         Query q(c.statement(QStringLiteral(
-            "SELECT " JOINED_STREAM_COLUMNS " FROM streams INNER JOIN favorites ON streams.id = favorites.streamId "
-            "ORDER BY favorites.addedAt DESC, favorites.rowid DESC")));
+                                "SELECT " JOINED_STREAM_COLUMNS " FROM streams INNER JOIN favorites ON streams.id = favorites.streamId "
+                                "WHERE 1")
+                            + (scope == LockScope::Shown ? c.lockClause(true) : QString())
+                            + QStringLiteral(" ORDER BY favorites.addedAt DESC, favorites.rowid DESC")));
         return readStreams(*q);
     });
     auto task = orEmpty(std::move(future));

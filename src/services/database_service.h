@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app_settings.h"
+#include "guide_rules.h"
+#include "parental_rules.h"
 #include "server_model.h"
 #include "stream_model.h"
 
 #include <QException>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -90,16 +93,31 @@ public:
     QCoro::Task<StreamList> searchStreams(QString type, QString query);
     QCoro::Task<StreamList> getTopRatedStreams(QString type);
     QCoro::Task<StreamList> getNewestStreams(QString type);
+    // One entry by id, unless the lock hides it; absent also on a failed read.
+    QCoro::Task<std::optional<StreamModel>> getStreamById(QString id);
+
+    // The lock in force for every read of entries above (counts excepted: the loading flows
+    // decide on them). Reads queued after this call see it.
+    QCoro::Task<> setLockFilter(parental::Filter filter);
+
+    // Channel numbers: the live entries in stored order with the number the playlist gave each
+    // (0: none). The numbers and adult marks a playlist gives replace the previous ones.
+    QCoro::Task<QList<std::pair<QString, int>>> liveChannelNumbers();
+    QCoro::Task<> replaceChannelMarks(QList<guide_rules::ChannelMark> marks);
 
     // History and favourites
-    QCoro::Task<StreamList> getHistory();
+    // The user's lists as the screens show them, or whole (the backend copy must lose nothing
+    // the lock hides).
+    enum class LockScope { Shown,
+                           All };
+    QCoro::Task<StreamList> getHistory(LockScope scope = LockScope::Shown);
     QCoro::Task<> updateWatchProgress(QString id, qint64 position, qint64 duration);
     QCoro::Task<QVariantMap> getWatchProgress(QString id);
     QCoro::Task<> removeFromHistory(QString id);
     QCoro::Task<> clearHistory();
     // The history of the entries of one type; the catalogue tells which ids are of that type.
     QCoro::Task<> clearHistoryOfType(QString type);
-    QCoro::Task<StreamList> getFavorites();
+    QCoro::Task<StreamList> getFavorites(LockScope scope = LockScope::Shown);
     QCoro::Task<> addFavorite(QString id);
     QCoro::Task<> removeFavorite(QString id);
 

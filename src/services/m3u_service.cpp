@@ -444,14 +444,17 @@ private:
         m_type = detect(*m_group, m_name);
         if (m_hints && m_type == Live) {
             // Only live entries can be played back from an archive; movies skip the second pass.
-            static constexpr AttrName catchup[] = {{"catchup", 7}, {"catchup-source", 14}, {"catchup-days", 12}, {"timeshift", 9}};
-            Slice<Ch> c[4];
-            findAttributes(b, e, catchup, 4, c);
+            static constexpr AttrName catchup[] = {{"catchup", 7}, {"catchup-source", 14}, {"catchup-days", 12}, {"timeshift", 9}, {"tvg-chno", 8}};
+            Slice<Ch> c[5];
+            findAttributes(b, e, catchup, 5, c);
             const auto text = [](const Slice<Ch> &v) { return v.present ? valueText(v.b, v.e) : QString(); };
             m_catchup.catchupMode = text(c[0]);
             m_catchup.catchupSource = text(c[1]);
             m_catchup.archiveDays = guide_rules::m3uArchiveDays(m_catchup.catchupMode, m_catchup.catchupSource,
                                                                 c[2].present ? text(c[2]) : text(c[3]));
+            bool numbered = false;
+            const int number = text(c[4]).trimmed().toInt(&numbered);
+            m_catchup.number = numbered && number > 0 && number <= 999999 ? number : 0;
         }
     }
 

@@ -225,9 +225,9 @@ QCoro::Task<> UserSyncService::finish(std::chrono::milliseconds limit)
 
 QCoro::Task<QString> UserSyncService::_snapshotText(int *favoriteCount, int *historyCount)
 {
-    auto readingFavorites = m_db->getFavorites();
+    auto readingFavorites = m_db->getFavorites(DatabaseService::LockScope::All);
     const StreamList favorites = co_await readingFavorites;
-    auto readingHistory = m_db->getHistory();
+    auto readingHistory = m_db->getHistory(DatabaseService::LockScope::All);
     const StreamList history = co_await readingHistory;
 
     QString out;

@@ -110,6 +110,16 @@ FocusScope {
     }
 
     function chooseCategory(name: string): void {
+        // The lock's row: closed, it asks for the PIN; open, it closes the lock again.
+        if (name === provider.catalogue.lockedRowName) {
+            if (!provider.lock.unlocked) {
+                unlockDialog.ask()
+            } else {
+                provider.lock.lock()
+                showMessage(t("تم القفل 🔒", "Locked 🔒"))
+            }
+            return
+        }
         showFavorites = false
         showHistory = false
         provider.filterByCategoryQml(name)
@@ -305,8 +315,24 @@ FocusScope {
             tabOf(home.currentType).forceActiveFocus()
     }
 
+    // Digits on the live list type a channel number; L goes back to the channel before.
+    function liveKey(event): bool {
+        const focus = Window.activeFocusItem
+        if (currentType !== "live" || (focus && "cursorPosition" in focus))
+            return false
+        if (numberBox.handleKey(event))
+            return true
+        if (RemoteKeys.isLastChannel(event.key) && !event.isAutoRepeat) {
+            provider.playLastChannelQml()
+            return true
+        }
+        return false
+    }
+
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_Guide) {
+        if (liveKey(event)) {
+            event.accepted = true
+        } else if (event.key === Qt.Key_Guide) {
             event.accepted = true
             openGuide()
         } else if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
@@ -476,6 +502,44 @@ FocusScope {
         id: toast
     }
 
+    ChannelNumberBox {
+        id: numberBox
+
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 84
+        anchors.rightMargin: 24
+        provider: home.provider
+        isArabic: home.isArabic
+        onChannelChosen: channel => {
+            home.startStream(channel)
+            const body = mainPanel.body
+            if (body && typeof body.focusEntry === "function")
+                body.focusEntry(channel.id)
+        }
+    }
+
+    // While a number is typed, OK takes it and Back drops it, whatever holds the focus.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: numberBox.active
+        onActivated: numberBox.commit()
+    }
+    Shortcut {
+        sequences: ["Escape"]
+        enabled: numberBox.active
+        onActivated: numberBox.cancel()
+    }
+
+    UnlockDialog {
+        id: unlockDialog
+
+        lock: home.provider ? home.provider.lock : null
+        rtl: home.isArabic
+        onUnlocked: home.showMessage(home.t("تم فتح القفل 🔓", "Unlocked 🔓"))
+        onClosed: Qt.callLater(() => home.keepFocusShown())
+    }
+
     CategorySheet {
         id: categorySheet
 
@@ -485,6 +549,8 @@ FocusScope {
         isArabic: home.isArabic
         categories: home.provider ? home.provider.categories : null
         selected: home.provider ? home.provider.selectedCategory : ""
+        lockedRowName: home.provider ? home.provider.catalogue.lockedRowName : ""
+        unlocked: !!home.provider && home.provider.lock.unlocked
         onChosen: name => home.chooseCategory(name)
         onClosed: {
             const back = returnTo && returnTo.visible ? returnTo : home.tabOf(home.currentType)

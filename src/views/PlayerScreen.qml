@@ -47,7 +47,10 @@ FocusScope {
     property string bannerText: ""
     property string fitMode: "contain"
 
-    readonly property var buttons: PlayerRules.controlButtons(isLive, isEpisode, isPlaying, fitMode, isArchive)
+    readonly property bool hasLastChannel: isLive && !!provider && !!provider.playback
+                                           && !!provider.playback.previousChannel
+    readonly property var buttons: PlayerRules.controlButtons(isLive, isEpisode, isPlaying, fitMode, isArchive,
+                                                              hasLastChannel)
     readonly property bool exitDialogVisible: exitDialog.visible
     readonly property bool skipIntroShown: skipIntroAvailable && !introSkipped && !!stream && !isLive && !isArchive
                                            && PlayerRules.skipIntroShown(position)
@@ -82,6 +85,9 @@ FocusScope {
             break
         case "next":
             _changeChannel(1)
+            break
+        case "lastChannel":
+            _lastChannel()
             break
         case "back30":
             provider.seekRelative(-30)
@@ -139,6 +145,15 @@ FocusScope {
             const win = ApplicationWindow.window
             if (win && typeof win.push === "function")
                 win.push(Qt.resolvedUrl("GuideScreen.qml"), { provider: provider, overPlayer: true })
+            return
+        }
+        if (isLive && !trackMenuVisible && numberBox.handleKey(event)) {
+            event.accepted = true
+            return
+        }
+        if (isLive && RemoteKeys.isLastChannel(key)) {
+            event.accepted = true
+            _lastChannel()
             return
         }
         if (trackMenuVisible) {
@@ -295,9 +310,26 @@ FocusScope {
         }
         const entry = list.get(PlayerRules.neighbourIndex(current, step, count))
         provider.playStreamQml(entry)
-        bannerText = entry.name
+        _showBanner(entry.name)
+    }
+
+    function _showBanner(name: string): void {
+        bannerText = name
         bannerVisible = true
         bannerTimer.restart()
+    }
+
+    // Back to the channel played before; the controls' row changes under the focus, so it closes.
+    function _lastChannel(): void {
+        const previous = provider.playback.previousChannel
+        if (!previous)
+            return
+        provider.playLastChannelQml().then(played => {
+            if (played && screen)
+                screen._showBanner(previous.name)
+        })
+        if (controlsVisible)
+            _hideAll()
     }
 
     // --- tracks
@@ -491,6 +523,20 @@ FocusScope {
             objectName: "channelBanner"
             visible: screen.bannerVisible
             text: "📺 " + screen.bannerText
+        }
+
+        ChannelNumberBox {
+            id: numberBox
+
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 24
+            provider: screen.provider
+            isArabic: !screen.settings || screen.settings.language !== "en"
+            onChannelChosen: channel => {
+                screen.provider.playStreamQml(channel)
+                screen._showBanner(channel.name)
+            }
         }
 
         // Under the zap's banner: what the new channel shows.

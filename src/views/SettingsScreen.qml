@@ -21,6 +21,7 @@ Page {
     // Set once the screen leaves, so late answers of the store open nothing.
     property bool closing: false
     readonly property bool dialogOpen: picker.visible || categoriesDialog.visible || subtitleDialog.visible
+                                       || blockedDialog.visible
                                        || parentalDialog.visible || clearDialog.visible
 
     signal closeRequested()
@@ -70,6 +71,33 @@ Page {
             }
             categoriesDialog.type = type
             categoriesDialog.openWith(names, counts, SettingsRules.hiddenOf(localSettings, type))
+        })
+    }
+
+    // Every category of the three types once, with its entries counted over them.
+    function showBlockedCategories(): void {
+        const names = []
+        const counts = {}
+        const add = rows => {
+            for (const row of rows) {
+                if (counts[row.name] === undefined) {
+                    names.push(row.name)
+                    counts[row.name] = 0
+                }
+                counts[row.name] += row.count
+            }
+        }
+        provider.categoryCountsQml("live").then(live => {
+            add(live)
+            provider.categoryCountsQml("movie").then(movies => {
+                add(movies)
+                provider.categoryCountsQml("series").then(series => {
+                    if (!screen || screen.closing)
+                        return
+                    add(series)
+                    blockedDialog.openWith(names, counts, screen.localSettings.blockedCategories)
+                })
+            })
         })
     }
 
@@ -355,6 +383,20 @@ Page {
         onClosed: screen.forceActiveFocus()
     }
 
+    CategoriesDialog {
+        id: blockedDialog
+
+        objectName: "blockedDialog"
+        rtl: screen.isArabic
+        title: screen.isArabic ? "الفئات المحظورة" : "Blocked Categories"
+        countWord: screen.isArabic ? "محظورة" : "blocked"
+        onSaved: blocked => {
+            screen.changeSettings(SettingsRules.withBlocked(screen.localSettings, blocked))
+            screen.snack(screen.isArabic ? "تم الحفظ ✓" : "Saved ✓")
+        }
+        onClosed: screen.forceActiveFocus()
+    }
+
     SubtitleDialog {
         id: subtitleDialog
 
@@ -368,7 +410,9 @@ Page {
     ParentalDialog {
         id: parentalDialog
 
+        lock: screen.provider ? screen.provider.lock : null
         rtl: screen.isArabic
+        onCategoriesRequested: screen.showBlockedCategories()
         onConfirmed: outcome => {
             if (outcome.done)
                 screen.changeSettings(SettingsRules.withPin(screen.localSettings, outcome.pin))

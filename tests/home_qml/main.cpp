@@ -51,6 +51,19 @@ public:
                                                                                    duration));
     }
 
+    // Extra entries for one scene, and their removal (by id prefix) when it ends.
+    Q_INVOKABLE void saveEntry(const QString &id, const QString &name, const QString &type, const QString &category)
+    {
+        const QString base = mediaBase().isEmpty() ? QStringLiteral("http://127.0.0.1:9") : mediaBase();
+        test::wait(AppProvider::instance()->databaseService()->saveStream(homecat::entry(id, name, type, category, base)));
+    }
+    Q_INVOKABLE void removeEntries(const QString &type, const QString &idPrefix)
+    {
+        test::wait(AppProvider::instance()->databaseService()->removeStreamsByIdPrefix(type, idPrefix, 1'000'000));
+        AppProvider::instance()->catalogue()->clearCache();
+    }
+    Q_INVOKABLE void reloadNumbers() { test::wait(AppProvider::instance()->numbers()->reload()); }
+
     // A catalogue entry by id, as the holder takes it.
     Q_INVOKABLE StreamModel entry(const QString &id)
     {

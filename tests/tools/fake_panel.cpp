@@ -49,6 +49,14 @@ int main(int argc, char **argv)
     server.setFallback([media](const FakeRequest &) { return FakeResponse::ok(media, "video/mp2t"); });
     FakeXtream panel(server);
     panel.fillSample(count(1, 60), count(2, 120), count(3, 20));
+    // Adult channels for the parental lock: a category its name gives away, and one the panel
+    // only marks.
+    panel.addCategory(xtream::EntryKind::Live, QStringLiteral("8"), QStringLiteral("XXX للكبار / Adults"));
+    panel.addCategory(xtream::EntryKind::Live, QStringLiteral("9"), QStringLiteral("ليل / Night"));
+    for (int i = 1; i <= 2; ++i) {
+        panel.addLive(8000 + i, QStringLiteral("قناة ليلية %1 | Late %1").arg(i), QStringLiteral("8"));
+        panel.addLive(9000 + i, QStringLiteral("سهرة %1 | Evening %1").arg(i), QStringLiteral("9"));
+    }
     if (apiOnly)
         panel.override(FakeXtream::kExport, FakeResponse::status(404));
 
@@ -62,6 +70,8 @@ int main(int argc, char **argv)
         QJsonObject entry = live.at(i).toObject();
         const QByteArray key = "ch" + QByteArray::number(entry.value("stream_id").toInt()) + ".fake";
         entry["epg_channel_id"] = QString::fromLatin1(key);
+        if (entry.value("stream_id").toInt() >= 8000)
+            entry["is_adult"] = "1";
         if (i % 2 == 0) {
             entry["tv_archive"] = 1;
             entry["tv_archive_duration"] = 3;

@@ -57,8 +57,8 @@ private slots:
     void liveChannels()
     {
         const QList<GuideChannel> c = decodeLiveChannels(R"([
-            {"stream_id":5,"name":"News","epg_channel_id":"news.ar","tv_archive":1,"tv_archive_duration":"7"},
-            {"stream_id":"6","name":1917,"epg_channel_id":null,"tv_archive":"1"},
+            {"stream_id":5,"num":12,"name":"News","epg_channel_id":"news.ar","tv_archive":1,"tv_archive_duration":"7"},
+            {"stream_id":"6","num":"3","is_adult":"1","name":1917,"epg_channel_id":null,"tv_archive":"1"},
             {"stream_id":"x","name":"Broken"},
             "not an object",
             {"stream_id":7,"name":"Long","tv_archive":1,"tv_archive_duration":400}
@@ -71,6 +71,11 @@ private slots:
         QCOMPARE(c.at(1).epgId, QString());
         QCOMPARE(c.at(1).archiveDays, 1); // archive without a duration: a day
         QCOMPARE(c.at(2).archiveDays, 60);
+        QCOMPARE(c.at(0).number, 12);
+        QCOMPARE(c.at(1).number, 3); // a number as text
+        QCOMPARE(c.at(2).number, 0);
+        QVERIFY(!c.at(0).adult);
+        QVERIFY(c.at(1).adult);
         QVERIFY(decodeLiveChannels("{\"user_info\":{}}").isEmpty());
     }
 

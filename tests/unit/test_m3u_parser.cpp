@@ -1,3 +1,4 @@
+#include "guide_rules.h"
 #include "m3u_service.h"
 
 #include <QTest>
@@ -377,9 +378,9 @@ void TestM3uParser::guideHints()
 {
     const QString text = QStringLiteral(
         "#EXTM3U url-tvg=\"http://g.test/a.xml.gz,http://g.test/b.xml\" x-tvg-url=\"http://g.test/a.xml.gz\"\n"
-        "#EXTINF:-1 tvg-id=\"one.tv\" catchup=\"shift\" catchup-days=\"4\" group-title=\"News\",One\n"
+        "#EXTINF:-1 tvg-id=\"one.tv\" tvg-chno=\" 12 \" catchup=\"shift\" catchup-days=\"4\" group-title=\"News\",One\n"
         "http://h/one.ts\n"
-        "#EXTINF:-1 catchup-source=\"http://h/a?s={utc}\" timeshift=\"2\" group-title=\"News\",Two\n"
+        "#EXTINF:-1 catchup-source=\"http://h/a?s={utc}\" timeshift=\"2\" tvg-chno=\"x7\" group-title=\"News\",Two\n"
         "http://h/two.ts\n"
         "#EXTINF:-1 group-title=\"Movies\",Film (2020)\n"
         "http://h/film.mp4\n"
@@ -400,10 +401,13 @@ void TestM3uParser::guideHints()
     QCOMPARE(one.catchupMode, QStringLiteral("shift"));
     QCOMPARE(one.archiveDays, 4);
     QCOMPARE(one.url, QStringLiteral("http://h/one.ts"));
+    QCOMPARE(one.number, 12);
     const GuideChannel &two = fromBytes.channels.at(1);
     QCOMPARE(two.streamId, QStringLiteral("m3u_2"));
     QCOMPARE(two.catchupSource, QStringLiteral("http://h/a?s={utc}"));
     QCOMPARE(two.archiveDays, 2);
+    QCOMPARE(two.number, 0); // not a number
+    QCOMPARE(guide_rules::marksOf(fromBytes.channels), (QList<guide_rules::ChannelMark>{{"m3u_one.tv", 12, false}}));
     QCOMPARE(fromBytes.channels.at(2).name, QStringLiteral("Plain"));
     QCOMPARE(fromBytes.channels.at(2).archiveDays, 0);
 }

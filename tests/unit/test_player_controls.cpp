@@ -68,6 +68,21 @@ private slots:
         QVERIFY(!ids.contains("live"));
     }
 
+    // The last-channel button: live only, and only once there is a channel to go back to.
+    void lastChannelButton()
+    {
+        const auto ids = [](bool live, bool last) {
+            QStringList out;
+            for (const auto &b : controls::controlButtons(live, false, true, false, false, last))
+                out << b.id;
+            return out;
+        };
+        QCOMPARE(ids(true, true),
+                 QStringList({"subtitles", "previous", "playPause", "next", "lastChannel", "fit", "fullscreen"}));
+        QVERIFY(!ids(true, false).contains("lastChannel"));
+        QVERIFY(!ids(false, true).contains("lastChannel"));
+    }
+
     void nextEpisode_data()
     {
         QTest::addColumn<double>("duration");

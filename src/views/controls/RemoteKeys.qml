@@ -16,6 +16,11 @@ QtObject {
         return backKeys.indexOf(key) >= 0
     }
 
+    // Back to the channel played before ("L"; remotes without a Last key map one onto it).
+    function isLastChannel(key: int): bool {
+        return key === Qt.Key_L
+    }
+
     // Arrow keys, for handlers that consume them before the directional traversal does.
     function isArrow(key: int): bool {
         return key === Qt.Key_Left || key === Qt.Key_Right || key === Qt.Key_Up || key === Qt.Key_Down

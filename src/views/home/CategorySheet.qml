@@ -10,6 +10,9 @@ Popup {
     required property bool isArabic
     property var categories: null
     property string selected
+    // The lock's row among the categories and whether the lock is open.
+    property string lockedRowName
+    property bool unlocked
 
     signal chosen(string name)
 
@@ -138,7 +141,9 @@ Popup {
                     anchors.right: check.left
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignLeft
-                    text: row.record.id
+                    text: row.record.id !== sheet.lockedRowName ? row.record.id
+                          : !sheet.unlocked ? "🔒 " + (sheet.isArabic ? "محتوى مقفل" : "Locked content")
+                          : "🔓 " + (sheet.isArabic ? "إعادة القفل" : "Lock again")
                     elide: Text.ElideRight
                     color: row.isSelected ? AppTheme.darkTheme.accentGreen : "white"
                     font.family: AppTheme.fontFamily

@@ -106,9 +106,14 @@ Rectangle {
             width: list.width
             visible: matches
             height: matches ? 36 : 0
-            label: name
-            // "الكل" counts everything; the badge shows the per-category counts.
-            badge: index > 0 ? count : -1
+            readonly property bool lockRow: !!sidebar.provider && name === sidebar.provider.catalogue.lockedRowName
+
+            label: !lockRow ? name
+                   : !sidebar.provider.lock.unlocked ? "🔒 " + (sidebar.isArabic ? "محتوى مقفل" : "Locked content")
+                   : "🔓 " + (sidebar.isArabic ? "إعادة القفل" : "Lock again")
+            // "الكل" counts everything; the badge shows the per-category counts (none for the
+            // lock's rows: what it hides is not told).
+            badge: index > 0 && !lockRow ? count : -1
             starred: sidebar.provider && name === sidebar.provider.selectedCategory
                      && !sidebar.showFavorites && !sidebar.showHistory
             highlighted: starred

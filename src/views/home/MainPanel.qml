@@ -307,6 +307,7 @@ Item {
             discovery: panel.provider.discovery || null
             currentStream: panel.currentStream
             guide: panel.provider.guide || null
+            numbers: panel.provider.numbers || null
             onRowSelected: entry => panel.rowSelected(entry)
             onFavoriteToggled: entry => panel.favoriteToggled(entry)
             model: panel.provider.filteredStreams

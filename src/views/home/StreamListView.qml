@@ -11,6 +11,8 @@ ListView {
     property var currentStream
     // Live lists: each row shows what is on now.
     property Guide guide: null
+    // Live lists: each row shows its channel number (else its place in the list).
+    property ChannelNumbers numbers: null
 
     signal rowSelected(var entry)
     signal favoriteToggled(var entry)
@@ -26,6 +28,19 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
 
     onListKeyChanged: positionViewAtBeginning()
+    // A list that changes size under the focus (the portrait preview opening above it) keeps the
+    // focused row in view.
+    onHeightChanged: Qt.callLater(keepFocusInView)
+
+    function keepFocusInView(): void {
+        for (let p = Window.activeFocusItem; p; p = p.parent) {
+            if (p.parent === contentItem) {
+                if (p.index !== undefined && p.index >= 0)
+                    positionViewAtIndex(p.index, ListView.Contain)
+                return
+            }
+        }
+    }
 
     // The focused row left the list (its rows were replaced): the focus goes to the row of the
     // same entry when it is still listed, else to the first row, once the view has laid out.
@@ -72,6 +87,8 @@ ListView {
         entry: record
         onSelected: entry => list.rowSelected(entry)
         onFavoriteToggled: entry => list.favoriteToggled(entry)
-        number: index + 1
+        readonly property int channelNumber: list.numbers && record && list.numbers.revision >= 0
+                                             ? list.numbers.numberOf(record.id) : 0
+        number: channelNumber > 0 ? channelNumber : index + 1
     }
 }

@@ -92,6 +92,21 @@ Canvas {
             tri(ctx, 0.18 * s, 0.2 * s, 0.18 * s, 0.8 * s, 0.62 * s, 0.5 * s)
             ctx.fillRect(0.66 * s, 0.2 * s, 0.14 * s, 0.6 * s)
             break
+        case "swap":
+            // Two arrows, one each way: back and forth between two channels.
+            ctx.beginPath()
+            ctx.moveTo(0.2 * s, 0.36 * s)
+            ctx.lineTo(0.8 * s, 0.36 * s)
+            ctx.moveTo(0.62 * s, 0.2 * s)
+            ctx.lineTo(0.8 * s, 0.36 * s)
+            ctx.lineTo(0.62 * s, 0.52 * s)
+            ctx.moveTo(0.8 * s, 0.66 * s)
+            ctx.lineTo(0.2 * s, 0.66 * s)
+            ctx.moveTo(0.38 * s, 0.5 * s)
+            ctx.lineTo(0.2 * s, 0.66 * s)
+            ctx.lineTo(0.38 * s, 0.82 * s)
+            ctx.stroke()
+            break
         case "skipPrevious":
             tri(ctx, 0.82 * s, 0.2 * s, 0.82 * s, 0.8 * s, 0.38 * s, 0.5 * s)
             ctx.fillRect(0.2 * s, 0.2 * s, 0.14 * s, 0.6 * s)

@@ -11,6 +11,9 @@ SettingsDialogFrame {
     property var counts: ({})
     property var initialHidden: []
     property bool isArabic: rtl
+    // The hide dialog's texts unless a caller names its own (the blocked categories).
+    property string title: isArabic ? "إخفاء الفئات" : "Hide Categories"
+    property string countWord: isArabic ? "مخفية" : "hidden"
 
     property var hidden: []
     property int cursor: 0
@@ -90,7 +93,7 @@ SettingsDialogFrame {
                 objectName: "categoriesTitle"
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                text: dialog.isArabic ? "إخفاء الفئات" : "Hide Categories"
+                text: dialog.title
                 color: "white"
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 17
@@ -100,7 +103,7 @@ SettingsDialogFrame {
                 objectName: "hiddenCount"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: dialog.hidden.length + " " + (dialog.isArabic ? "مخفية" : "hidden")
+                text: dialog.hidden.length + " " + dialog.countWord
                 color: AppTheme.darkTheme.focusBlue
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 14

@@ -11,8 +11,35 @@ SettingsDialogFrame {
     readonly property bool pinSet: pinInForce !== ""
     readonly property var texts: SettingsRules.parentalTexts(pinSet, isArabic)
 
+    // Wrong PINs count against it and it opens on the right one; absent, the PIN is only compared.
+    property ParentalLock lock: null
+
     // The outcome of OK, for the screen: stores the PIN and shows the message, or only shows it.
     signal confirmed(var outcome)
+    // The PIN was given (now or earlier in this run): the blocked categories may be chosen.
+    signal categoriesRequested()
+
+    // A refusal of the lock while it makes tries wait; null when the PIN may be checked.
+    function throttled(): var {
+        if (!lock)
+            return null
+        const attempt = lock.tryPin(first.text)
+        if (attempt.wait > 0)
+            return { done: false, message: lock.refusal(attempt.wait, isArabic) }
+        return attempt.ok ? null : { done: false, message: lock.refusal(0, isArabic) }
+    }
+
+    function chooseCategories(): void {
+        if (!lock || !lock.unlocked) {
+            const refusal = throttled()
+            if (refusal) {
+                confirmed(refusal)
+                return
+            }
+        }
+        close()
+        categoriesRequested()
+    }
 
     function openWith(pin: string): void {
         pinInForce = pin
@@ -22,6 +49,13 @@ SettingsDialogFrame {
     }
 
     function confirm(): void {
+        if (pinSet) {
+            const refusal = throttled()
+            if (refusal) {
+                confirmed(refusal)
+                return
+            }
+        }
         const outcome = SettingsRules.confirmPin(pinInForce, first.text, pinSet ? "" : second.text, isArabic)
         if (outcome.done)
             close()
@@ -91,6 +125,14 @@ SettingsDialogFrame {
                     isPrimary: true
                     onTap: dialog.confirm()
                 }
+            }
+            // With a PIN set: the categories it locks, once the PIN is given.
+            SettingsDialogBtn {
+                objectName: "parentalCategories"
+                anchors.right: parent.right
+                visible: dialog.pinSet && !!dialog.lock
+                label: dialog.isArabic ? "الفئات المحظورة" : "Blocked categories"
+                onTap: dialog.chooseCategories()
             }
         }
     }

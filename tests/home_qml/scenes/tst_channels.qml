@@ -1,0 +1,296 @@
+// Channel numbers typed on the remote, the last-channel key and the parental lock, on the real
+// state holder in both layouts, driven by keys.
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Zavora
+import ZavoraHomeTest
+
+TestCase {
+    id: testCase
+
+    name: "Channels"
+    when: windowShown
+
+    property var app: null
+    readonly property var provider: HomeTest.provider()
+
+    Component {
+        id: appComponent
+
+        ZavoraApp {}
+    }
+
+    function initTestCase() {
+        app = appComponent.createObject(null, { provider: provider, width: 1280, height: 720 })
+        app.requestActivate()
+        tryVerify(() => home() !== null, 10000)
+        tryVerify(() => provider.isReady, 10000)
+        // Two adult channels beside the catalogue's 36 (numbers 37 and 38).
+        HomeTest.saveEntry("zz_adult_1", "Late Night 1", "live", "XXX Adults")
+        HomeTest.saveEntry("zz_adult_2", "Late Night 2", "live", "XXX Adults")
+        HomeTest.reloadNumbers()
+    }
+
+    function cleanupTestCase() {
+        HomeTest.setSetting("parentalPin", "")
+        HomeTest.removeEntries("live", "zz_adult_")
+        HomeTest.reloadNumbers()
+        app.destroy()
+    }
+
+    function init() {
+        for (const name of ["exitDialog", "toast", "unlockDialog", "categorySheet"]) {
+            const popup = findChild(home(), name)
+            if (popup)
+                popup.close()
+        }
+        HomeTest.reset()
+        HomeTest.setSetting("parentalPin", "")
+        HomeTest.setSetting("language", "en")
+        const stack = findChild(app.contentItem, "stack")
+        while (stack.depth > 1)
+            stack.pop(null, StackView.Immediate)
+        resize(1280, 720)
+        home().showFavorites = false
+        home().showHistory = false
+        switchTo("live")
+    }
+
+    function home() {
+        return findChild(app.contentItem, "homeScreen")
+    }
+
+    function find(name) {
+        return findChild(app.contentItem, name)
+    }
+
+    function stackTop() {
+        const stack = findChild(app.contentItem, "stack")
+        tryCompare(stack, "busy", false, 5000)
+        return stack.currentItem
+    }
+
+    function resize(w, h) {
+        app.width = w
+        app.height = h
+        tryCompare(home(), "width", w)
+        tryCompare(home(), "height", h)
+    }
+
+    function findIn(item, name) {
+        if (!item)
+            return null
+        const kids = item.children
+        for (let i = 0; i < kids.length; ++i) {
+            const k = kids[i]
+            if (!k.visible)
+                continue
+            if (k.objectName === name)
+                return k
+            const inner = findIn(k, name)
+            if (inner)
+                return inner
+        }
+        return null
+    }
+
+    function switchTo(type) {
+        let done = false
+        provider.loadDataQml(type, false).then(() => done = true)
+        tryVerify(() => done, 10000)
+        tryCompare(home(), "currentType", type, 5000)
+        tryVerify(() => provider.filteredStreams.count > 0, 5000)
+        waitForRendering(app.contentItem)
+    }
+
+    function checkFocus(after) {
+        const problem = HomeTest.focusProblem(app.contentItem)
+        verify(problem === "", after + ": " + problem)
+    }
+
+    function key(k, times) {
+        for (let i = 0; i < (times === undefined ? 1 : times); ++i) {
+            keyClick(k)
+            checkFocus("after key " + k.toString(16))
+        }
+    }
+
+    function digits(text) {
+        for (const c of text)
+            key(Qt.Key_0 + Number(c))
+    }
+
+    function playing(id) {
+        return !!provider.currentStream && provider.currentStream.id === id
+    }
+
+    function focusFirstRow() {
+        const list = home().mainPanel.body
+        list.positionViewAtBeginning()
+        tryVerify(() => findIn(list, "row_0") !== null, 5000)
+        findIn(findIn(list, "row_0"), "rowName").forceActiveFocus()
+        checkFocus("on the first row")
+    }
+
+    function shot(name) {
+        const dir = HomeTest.env("ZAVORA_SHOT_DIR")
+        if (dir !== "")
+            HomeTest.saveShot(app.contentItem, dir + "/" + name + ".png")
+    }
+
+    function test_numberEntry_data() {
+        return [
+            { tag: "wide", width: 1280, height: 720 },
+            { tag: "portrait", width: 400, height: 800 },
+        ]
+    }
+
+    // Digits zap after 1.5 s without a key, OK at once; an unknown number says so and nothing
+    // changes. Rows show the channels' numbers.
+    function test_numberEntry(data) {
+        resize(data.width, data.height)
+        switchTo("live")
+        focusFirstRow()
+        const box = find("channelNumberBox")
+        compare(findIn(home().mainPanel.body, "row_0").number, 1)
+
+        digits("15")
+        compare(box.digits, "15")
+        verify(box.visible)
+        if (data.tag === "wide")
+            shot("number_entry")
+        wait(700)
+        verify(!playing("live_News_3"), "taken before its time")
+        tryVerify(() => playing("live_News_3"), 3000)
+        verify(!box.active)
+
+        digits("25")
+        key(Qt.Key_Return)
+        tryVerify(() => playing("live_Kids_1"), 700)
+        // OK went to the number, not to the focused row.
+        verify(!playing(provider.filteredStreams.get(0).id))
+
+        digits("999")
+        key(Qt.Key_Return)
+        tryCompare(box, "notice", data.tag === "wide" ? "No channel 999" : "No channel 999", 3000)
+        verify(playing("live_Kids_1"))
+
+        // Back drops a number half typed.
+        digits("3")
+        key(Qt.Key_Escape)
+        verify(!box.active)
+        verify(!home().exitDialogOpen)
+        wait(1700)
+        verify(playing("live_Kids_1"))
+    }
+
+    // L toggles between the channel playing and the one before, on the list and in the player,
+    // where digits zap as well and the row offers the same toggle.
+    function test_lastChannelAndPlayer() {
+        focusFirstRow()
+        provider.playStreamQml(HomeTest.entry("live_Sports_2"))
+        tryVerify(() => playing("live_Sports_2"), 5000)
+        provider.playStreamQml(HomeTest.entry("live_News_1"))
+        tryVerify(() => playing("live_News_1"), 5000)
+        key(Qt.Key_L)
+        tryVerify(() => playing("live_Sports_2"), 5000)
+        key(Qt.Key_L)
+        tryVerify(() => playing("live_News_1"), 5000)
+
+        home().openPlayer()
+        tryVerify(() => stackTop().objectName === "playerScreen", 5000)
+        const player = stackTop()
+        player.forceActiveFocus()
+        keyClick(Qt.Key_L)
+        tryVerify(() => playing("live_Sports_2"), 5000)
+        keyClick(Qt.Key_1)
+        keyClick(Qt.Key_3)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => playing("live_News_1"), 3000)
+        // The controls' row: the toggle is a button there.
+        keyClick(Qt.Key_Return)
+        tryVerify(() => player.controlsVisible)
+        const ids = player.buttons.map(b => b.id)
+        const at = ids.indexOf("lastChannel")
+        verify(at >= 0, ids.join())
+        player.focusedButton = at
+        keyClick(Qt.Key_Return)
+        tryVerify(() => playing("live_Sports_2"), 5000)
+    }
+
+    function lockRow() {
+        const list = home().sidebar.list
+        for (let i = provider.categories.count - 1; i >= 0; --i) {
+            const row = findIn(list, "category_" + i)
+            if (row)
+                return row
+        }
+        return null
+    }
+
+    // With a PIN, adult channels leave the lists, search, the guide's channels and zapping; the
+    // lock's row asks for the PIN, a wrong one is refused, the right one shows them until locked.
+    function test_lockedCategoryAsksForThePin() {
+        HomeTest.setSetting("parentalPin", "1234")
+        switchTo("live")
+        const names = []
+        for (let i = 0; i < provider.categories.count; ++i)
+            names.push(provider.categories.get(i).id)
+        verify(names.indexOf("XXX Adults") < 0, names.join())
+        compare(names[names.length - 1], provider.catalogue.lockedRowName)
+        for (let i = 0; i < provider.filteredStreams.count; ++i)
+            verify(provider.filteredStreams.get(i).categoryName !== "XXX Adults")
+        // Search finds nothing of them.
+        let searched = false
+        provider.search("Late Night")
+        tryVerify(() => provider.filteredStreams.count === 0, 3000)
+        provider.filterByCategoryQml("الكل").then(() => searched = true)
+        tryVerify(() => searched, 3000)
+        // Their numbers are unknown while locked.
+        focusFirstRow()
+        digits("37")
+        key(Qt.Key_Return)
+        tryCompare(find("channelNumberBox"), "notice", "No channel 37", 3000)
+
+        // The lock's row, reached by keys from the last category.
+        const row = lockRow()
+        row.forceActiveFocus()
+        compare(row.label, "🔒 Locked content")
+        key(Qt.Key_Return)
+        const dialog = findChild(home(), "unlockDialog")
+        tryVerify(() => dialog.opened, 3000)
+        shot("locked_category_pin")
+        digits("0000")
+        key(Qt.Key_Return)
+        tryCompare(dialog, "message", "Wrong PIN", 3000)
+        verify(dialog.visible)
+        verify(!provider.lock.unlocked)
+        digits("1234")
+        key(Qt.Key_Return)
+        tryVerify(() => !dialog.visible, 3000)
+        verify(provider.lock.unlocked)
+        tryVerify(() => {
+            for (let i = 0; i < provider.categories.count; ++i) {
+                if (provider.categories.get(i).id === "XXX Adults")
+                    return true
+            }
+            return false
+        }, 5000)
+        compare(provider.categories.get(provider.categories.count - 1).id, provider.catalogue.lockedRowName)
+        // The row kept the focus and now offers to lock again.
+        checkFocus("after unlocking")
+        verify(row.activeFocus)
+        tryCompare(row, "label", "🔓 Lock again")
+        key(Qt.Key_Return)
+        verify(!provider.lock.unlocked)
+        tryVerify(() => {
+            for (let i = 0; i < provider.categories.count; ++i) {
+                if (provider.categories.get(i).id === "XXX Adults")
+                    return false
+            }
+            return true
+        }, 5000)
+        checkFocus("after locking again")
+    }
+}
