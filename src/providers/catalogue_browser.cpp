@@ -112,14 +112,28 @@ void CatalogueBrowser::_applyHiddenFilter(const QString &type)
     const QStringList hidden = _getHiddenCategories(type);
     const QSet<QString> hiddenSet(hidden.begin(), hidden.end());
     m_lockedEntries = 0;
-    m_categoryCounts.removeIf([&](const auto &entry) {
-        if (hiddenSet.contains(entry.first))
-            return true;
-        if (!m_lock.locks(entry.first))
-            return false;
-        m_lockedEntries += entry.second;
-        return true;
-    });
+    QHash<QString, qint64> marked;
+    if (m_lock.active && m_markedType == type) {
+        for (const auto &[name, count] : std::as_const(m_markedCounts))
+            marked.insert(name, count);
+    }
+    CategoryCounts kept;
+    kept.reserve(m_categoryCounts.size());
+    for (auto [name, count] : std::as_const(m_categoryCounts)) {
+        if (hiddenSet.contains(name))
+            continue;
+        if (m_lock.locks(name)) {
+            m_lockedEntries += count;
+            continue;
+        }
+        // Entries marked adult leave their category's count; a category of nothing else goes.
+        const qint64 hidden = std::min(marked.value(name), count);
+        m_lockedEntries += hidden;
+        if (hidden > 0 && hidden == count)
+            continue;
+        kept.append({name, count - hidden});
+    }
+    m_categoryCounts = kept;
     rebuildCategories();
 }
 
@@ -172,10 +186,25 @@ void CatalogueBrowser::search(const QString &query)
     }(QPointer<CatalogueBrowser>(this), m_currentType, query, ticket);
 }
 
+QCoro::Task<> CatalogueBrowser::readLockedMarks(QString type)
+{
+    QPointer<CatalogueBrowser> self(this);
+    auto reading = m_db->getLockedMarkCounts(type);
+    const CategoryCounts marked = co_await reading;
+    if (!self)
+        co_return;
+    m_markedCounts = marked;
+    m_markedType = type;
+}
+
 QCoro::Task<> CatalogueBrowser::_showType(QString type, CategoryCounts counts)
 {
     QPointer<CatalogueBrowser> self(this);
     const LatestRequest::Ticket ticket = m_listRequest.start();
+    auto marking = readLockedMarks(type);
+    co_await marking;
+    if (!self)
+        co_return;
     m_categoryCounts = counts;
     _applyHiddenFilter(type);
     rebuildCategories();
@@ -206,6 +235,10 @@ QCoro::Task<> CatalogueBrowser::_refreshOpenType(QString type, bool anyCategory)
         co_return;
     auto counting = m_db->getCategoryCounts(type);
     const CategoryCounts counts = co_await counting;
+    if (!self || m_currentType != type)
+        co_return;
+    auto marking = readLockedMarks(type);
+    co_await marking;
     if (!self || m_currentType != type)
         co_return;
     m_categoryCounts = counts;

@@ -91,12 +91,17 @@ private:
     void setSelectedCategory(const QString &category);
     void setFilteredStreams(const StreamList &rows);
     void rebuildCategories();
+    // Reads what the lock hides of `type` beyond whole categories (see m_markedCounts).
+    QCoro::Task<> readLockedMarks(QString type);
 
     DatabaseService *m_db;
     AppSettings m_settings;
     parental::Filter m_lock;
     bool m_relockable = false;
     qint64 m_lockedEntries = 0; // of the type shown
+    // Entries the panel marked adult, per category of m_markedType, that the lock hides.
+    CategoryCounts m_markedCounts;
+    QString m_markedType;
     std::unique_ptr<StreamListModel> m_streams = std::make_unique<StreamListModel>();
     std::unique_ptr<StreamListModel> m_filteredStreams = std::make_unique<StreamListModel>();
     std::unique_ptr<CategoryListModel> m_categories = std::make_unique<CategoryListModel>();

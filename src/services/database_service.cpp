@@ -984,6 +984,26 @@ QCoro::Task<std::optional<StreamModel>> DatabaseService::getStreamById(QString i
     }
 }
 
+QCoro::Task<CategoryCounts> DatabaseService::getLockedMarkCounts(QString type)
+{
+    auto future = queue([type](Connection &c) {
+        CategoryCounts counts;
+        if (!c.filter.active || !c.filter.adult)
+            return counts;
+        Query q(c.statement(QStringLiteral(
+            "SELECT categoryName, COUNT(*) FROM streams WHERE streamType = ? "
+            "AND id IN (SELECT id FROM channel_marks WHERE adult = 1) GROUP BY categoryName")));
+        q->bind(1, type);
+        while (q->step()) {
+            const QVariant category = q->column(0);
+            counts.append({category.isValid() ? category.toString() : generalCategory, wholeNumber(q->column(1))});
+        }
+        return counts;
+    });
+    auto task = orEmpty(std::move(future));
+    co_return co_await task;
+}
+
 QCoro::Task<> DatabaseService::setLockFilter(parental::Filter filter)
 {
     auto future = queue([filter = std::move(filter)](Connection &c) { c.filter = filter; });

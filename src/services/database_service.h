@@ -93,6 +93,9 @@ public:
     QCoro::Task<StreamList> searchStreams(QString type, QString query);
     QCoro::Task<StreamList> getTopRatedStreams(QString type);
     QCoro::Task<StreamList> getNewestStreams(QString type);
+    // Per category, the entries of `type` the panel marked adult that the lock hides now (none
+    // while it hides no adult content): the category list leaves them out of its counts.
+    QCoro::Task<CategoryCounts> getLockedMarkCounts(QString type);
     // One entry by id, unless the lock hides it; absent also on a failed read.
     QCoro::Task<std::optional<StreamModel>> getStreamById(QString id);
 

@@ -300,6 +300,12 @@ private slots:
         QCOMPARE(everythingShown(p), (QStringList{"News One", "News Two", "Nice Film"}));
         QVERIFY(test::namesOf(test::wait(m_db->searchStreams("live", "Fun"))).isEmpty());
         QVERIFY(!test::wait(m_db->getStreamById("5")));
+        // "Kids" held nothing else: it leaves the categories, its entry counts as locked.
+        p.catalogue()->setCurrentType("live");
+        test::wait(p.catalogue()->_showType("live", test::wait(m_db->getCategoryCounts("live"))));
+        QVERIFY(!p.categories()->names().contains("Kids"));
+        QCOMPARE(p.categories()->rows().constFirst().count, 2);
+        QCOMPARE(p.categories()->rows().constLast().count, 3);
         AppSettings adultAllowed = withPin();
         adultAllowed.showAdultContent = true;
         test::wait(p.updateSettings(adultAllowed));
