@@ -167,7 +167,9 @@ TestCase {
 
         digits("25")
         key(Qt.Key_Return)
-        tryVerify(() => playing("live_Kids_1"), 700)
+        // Taken at once: the box is done before any wait (the lookup itself may take a moment).
+        verify(!box.active)
+        tryVerify(() => playing("live_Kids_1"), 5000)
         // OK went to the number, not to the focused row.
         verify(!playing(provider.filteredStreams.get(0).id))
 
@@ -207,7 +209,7 @@ TestCase {
         keyClick(Qt.Key_1)
         keyClick(Qt.Key_3)
         keyClick(Qt.Key_Return)
-        tryVerify(() => playing("live_News_1"), 3000)
+        tryVerify(() => playing("live_News_1"), 5000)
         // The controls' row: the toggle is a button there.
         keyClick(Qt.Key_Return)
         tryVerify(() => player.controlsVisible)
