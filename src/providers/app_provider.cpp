@@ -334,7 +334,7 @@ void AppProvider::applyLock()
 {
     if (m_db)
         startDetached(m_db->setLockFilter(m_lock->filter()));
-    m_catalogue->setLock(m_lock->filter(), m_lock->enabled() && m_lock->unlocked());
+    // The browser already follows the lock (ParentalLock::changed); its cached pages do not.
     m_catalogue->clearCache();
     if (!m_loader->isReady() || !m_servers->activeServer())
         return; // start-up reads every list after this
@@ -457,10 +457,12 @@ QCoro::Task<QVariantList> AppProvider::categoryCounts(QString type)
     auto counting = m_db->getCategoryCounts(std::move(type));
     const CategoryCounts counts = co_await counting;
     QVariantList out;
+    if (!self)
+        co_return out;
     out.reserve(counts.size());
     for (const auto &[name, count] : counts) {
         // The settings' category dialogs do not name what the lock hides either.
-        if (self && !m_lock->locks(name))
+        if (!m_lock->locks(name))
             out.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("count"), count}});
     }
     co_return out;

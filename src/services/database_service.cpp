@@ -468,11 +468,10 @@ struct DatabaseService::Connection {
     {
         if (!filter.active)
             return {};
-        QString clause = joined ? QStringLiteral(" AND NOT zv_locked(streams.categoryName)")
-                                : QStringLiteral(" AND NOT zv_locked(categoryName)");
+        const QLatin1StringView table = joined ? QLatin1StringView("streams.") : QLatin1StringView();
+        QString clause = QStringLiteral(" AND NOT zv_locked(%1categoryName)").arg(table);
         if (filter.adult)
-            clause += joined ? QStringLiteral(" AND streams.id NOT IN (SELECT id FROM channel_marks WHERE adult = 1)")
-                             : QStringLiteral(" AND id NOT IN (SELECT id FROM channel_marks WHERE adult = 1)");
+            clause += QStringLiteral(" AND %1id NOT IN (SELECT id FROM channel_marks WHERE adult = 1)").arg(table);
         return clause;
     }
 
