@@ -26,6 +26,13 @@ QString qualifiedEpisodeId(const QString &id)
     return qualified(episodeIdPrefix, id);
 }
 
+QString catalogueEntryId(const QString &id, const QString &streamType, bool isSeries)
+{
+    if (streamType != QLatin1String("series"))
+        return id;
+    return isSeries ? qualifiedSeriesId(id) : qualifiedEpisodeId(id);
+}
+
 QString bareXtreamId(const QString &id)
 {
     for (QStringView prefix : {seriesIdPrefix, episodeIdPrefix}) {

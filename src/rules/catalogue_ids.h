@@ -17,5 +17,9 @@ inline constexpr QStringView episodeIdPrefix = u"episode_";
 QString qualifiedSeriesId(const QString &id);
 // "123" -> "episode_123", with the same exceptions.
 QString qualifiedEpisodeId(const QString &id);
+// The id an entry of this type is kept under: a series ("series", isSeries) or an episode
+// ("series", not isSeries) with a bare number gets its prefix; anything else comes back as it is.
+// For entries that arrive with their id from elsewhere (a backend snapshot, an older file).
+QString catalogueEntryId(const QString &id, const QString &streamType, bool isSeries);
 // "series_5" -> "5", "episode_123" -> "123"; any other id comes back unchanged.
 QString bareXtreamId(const QString &id);

@@ -1,6 +1,7 @@
 #include "detail_rules.h"
 
 #include "json_text.h"
+#include "playback_rules.h"
 #include "xtream_json.h"
 
 #include <QUrl>
@@ -221,28 +222,12 @@ QString episodePicture(const QVariantMap &record)
 
 QString episodeId(const QVariantMap &record)
 {
-    return text(record.value(QStringLiteral("id")));
+    return playback::episodeEntryId(record);
 }
 
 StreamModel episodeEntry(const StreamModel &series, const QVariantMap &record, int index, const ServerProfile &server)
 {
-    const QString id = episodeId(record);
-    QString title = text(record.value(QStringLiteral("title")));
-    if (title.isEmpty())
-        title = QStringLiteral("الحلقة ") + episodeNumber(record, index);
-    QString extension = text(record.value(QStringLiteral("container_extension")));
-    if (extension.isEmpty())
-        extension = QStringLiteral("mp4");
-    StreamModel e;
-    e.id = id;
-    e.name = series.name + QStringLiteral(" - ") + title;
-    const xtream::Account account(server.host, server.username, server.password);
-    e.url = account.playbackPrefix(u"series") + xtream::Account::encode(id) + QLatin1Char('.')
-            + xtream::Account::encode(extension);
-    e.streamType = QStringLiteral("series");
-    e.categoryName = series.categoryName;
-    e.iconUrl = series.iconUrl;
-    return e;
+    return playback::episodeEntry(record, index, server, series.name, series.iconUrl, series.categoryName);
 }
 
 QVariantList tmdbChips(const TmdbDetails &details, bool arabic)

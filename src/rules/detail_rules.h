@@ -63,7 +63,7 @@ double episodeScrollY(int index, int columns, double maxY);
 QString episodeNumber(const QVariantMap &record, int index);
 QString episodeTitle(const QVariantMap &record, int index, bool arabic);
 QString episodePicture(const QVariantMap &record);
-// The record's "id" as text ("" when it has none).
+// The catalogue id the record plays under (playback::episodeEntryId).
 QString episodeId(const QVariantMap &record);
 // The entry an episode plays as, its address on the active account.
 StreamModel episodeEntry(const StreamModel &series, const QVariantMap &record, int index, const ServerProfile &server);

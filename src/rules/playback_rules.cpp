@@ -1,6 +1,7 @@
 #include "playback_rules.h"
 
 #include "catalogue_ids.h"
+#include "json_text.h"
 #include "xtream_json.h"
 
 namespace playback {
@@ -12,11 +13,10 @@ QString lowerTrimmed(const QVariant &value)
     return value.toString().trimmed().toLower();
 }
 
-// A record value that is present: the key exists and holds something.
-bool present(const QVariantMap &record, const QString &key)
+// A record value as text: numbers as the panel wrote them, "" when absent or null.
+QString recordText(const QVariantMap &record, const QString &key)
 {
-    const auto it = record.constFind(key);
-    return it != record.cend() && it->isValid() && !it->isNull();
+    return json_text::looseText(record.value(key)).value_or(QString());
 }
 
 } // namespace
@@ -71,6 +71,37 @@ int _subtitleTrackFor(const QVariantList &tracks, const QString &language)
     return -1;
 }
 
+QString episodeEntryId(const QVariantMap &record)
+{
+    return qualifiedEpisodeId(recordText(record, QStringLiteral("id")));
+}
+
+StreamModel episodeEntry(const QVariantMap &record, int index, const ServerProfile &server,
+                         const QString &seriesName, const QString &seriesIcon, const QString &seriesCategory)
+{
+    QString number = recordText(record, QStringLiteral("episode_num"));
+    if (number.isEmpty())
+        number = QString::number(index + 1);
+    QString title = recordText(record, QStringLiteral("title"));
+    if (title.isEmpty())
+        title = QStringLiteral("الحلقة ") + number;
+    // An empty extension would address nothing; it counts as absent.
+    QString extension = recordText(record, QStringLiteral("container_extension"));
+    if (extension.isEmpty())
+        extension = QStringLiteral("mp4");
+    // Account values and the server's ids are encoded so none of them can change the URL's shape.
+    const xtream::Account account(server.host, server.username, server.password);
+    StreamModel entry;
+    entry.id = episodeEntryId(record);
+    entry.name = seriesName + QStringLiteral(" - ") + title;
+    entry.url = account.playbackPrefix(u"series") + xtream::Account::encode(bareXtreamId(entry.id))
+                + QLatin1Char('.') + xtream::Account::encode(extension);
+    entry.streamType = QStringLiteral("series");
+    entry.categoryName = seriesCategory;
+    entry.iconUrl = seriesIcon;
+    return entry;
+}
+
 std::optional<StreamModel> _episodeEntry(const QVariantList &episodes, int index,
                                          const ServerProfile &server, const QString &seriesName,
                                          const QString &seriesIcon,
@@ -78,30 +109,7 @@ std::optional<StreamModel> _episodeEntry(const QVariantList &episodes, int index
 {
     if (index < 0 || index >= episodes.size())
         return std::nullopt;
-    const QVariantMap record = episodes[index].toMap();
-    const QString id = record.value(QStringLiteral("id")).toString();
-    const QString number = present(record, QStringLiteral("episode_num"))
-                               ? record.value(QStringLiteral("episode_num")).toString()
-                               : QString::number(index + 1);
-    const QString title = present(record, QStringLiteral("title"))
-                              ? record.value(QStringLiteral("title")).toString()
-                              : QStringLiteral("الحلقة ") + number;
-    // An empty extension would address nothing; it counts as absent.
-    QString extension = record.value(QStringLiteral("container_extension")).toString();
-    if (extension.isEmpty())
-        extension = QStringLiteral("mp4");
-    // Account values and the server's ids are encoded so none of them can change the URL's shape.
-    const xtream::Account account(server.host, server.username, server.password);
-    StreamModel entry;
-    // Episode numbers overlap channel numbers: the catalogue keeps the episode apart.
-    entry.id = qualifiedEpisodeId(id);
-    entry.name = seriesName + QStringLiteral(" - ") + title;
-    entry.url = account.playbackPrefix(u"series") + xtream::Account::encode(bareXtreamId(id))
-                + QLatin1Char('.') + xtream::Account::encode(extension);
-    entry.streamType = QStringLiteral("series");
-    entry.categoryName = seriesCategory;
-    entry.iconUrl = seriesIcon;
-    return entry;
+    return episodeEntry(episodes[index].toMap(), index, server, seriesName, seriesIcon, seriesCategory);
 }
 
 } // namespace playback

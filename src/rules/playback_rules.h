@@ -19,6 +19,13 @@ QString _liveUrl(const QString &url, const QString &format);
 int _bestVideoTrack(const QVariantList &tracks);
 // Index in `tracks` of the subtitle track wanted for the interface language, or -1.
 int _subtitleTrackFor(const QVariantList &tracks, const QString &language);
+// The catalogue id of an episode record: its "id" as text under the episode prefix ("" when it
+// has none). Every path that plays, stores or marks an episode goes through this one rule, since
+// a panel's episode numbers overlap its channel and movie numbers.
+QString episodeEntryId(const QVariantMap &record);
+// The entry episode record `record` (at `index` of its season) plays as on `server`.
+StreamModel episodeEntry(const QVariantMap &record, int index, const ServerProfile &server,
+                         const QString &seriesName, const QString &seriesIcon, const QString &seriesCategory);
 // The entry of episode `index` of the list, or nullopt when the index is outside it.
 std::optional<StreamModel> _episodeEntry(const QVariantList &episodes, int index,
                                          const ServerProfile &server, const QString &seriesName,

@@ -6,15 +6,18 @@
 namespace {
 
 const QString doneKey = QStringLiteral("catalogue_ids_qualified");
+// Files marked "true" were qualified once, yet the series page went on storing the episodes it
+// played under their bare number; version 2 moves those too.
+const QString doneVersion = QStringLiteral("2");
 
-// Series rows (isSeries 1) and the episode rows playback stored (type "series", isSeries 0)
-// whose id is still a bare panel number: not empty and without the prefixes qualifiedSeriesId
-// leaves alone. ?1 and ?2 are the series and episode prefixes.
+// Series rows (isSeries 1) and the episode rows playback stored (type "series", isSeries 0, a
+// panel's series address) whose id is still a bare panel number: not empty and without the
+// prefixes qualifiedSeriesId leaves alone. ?1 and ?2 are the series and episode prefixes.
 const char *const collectMoves = R"(
 INSERT INTO temp.id_moves (oldRow, old, new)
 SELECT rowid, id, CASE WHEN isSeries = 1 THEN ?1 ELSE ?2 END || id
 FROM streams
-WHERE streamType = 'series' AND id <> ''
+WHERE streamType = 'series' AND id <> '' AND (isSeries = 1 OR instr(url, '/series/') > 0)
   AND substr(id, 1, length(?1)) <> ?1 AND substr(id, 1, length(?2)) <> ?2
   AND substr(id, 1, 4) <> 'm3u_' AND substr(id, 1, 5) <> 'tmdb_'
 )";
@@ -54,8 +57,8 @@ UPDATE streams SET lastPosition = h.position, totalDuration = h.duration
 
 bool alreadyDone(sqlite::Database &db)
 {
-    sqlite::Statement q = db.prepare(QStringLiteral("SELECT 1 FROM settings WHERE key = ?"));
-    q.bind(1, doneKey);
+    sqlite::Statement q = db.prepare(QStringLiteral("SELECT 1 FROM settings WHERE key = ? AND value = ?"));
+    q.bind(1, doneKey).bind(2, doneVersion);
     return q.step();
 }
 
@@ -85,8 +88,8 @@ void qualifyXtreamSeriesIds(sqlite::Database &db)
     }
     db.exec(QStringLiteral("DROP TABLE temp.id_moves"));
     sqlite::Statement done = db.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, 'true')"));
-    done.bind(1, doneKey);
+        QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"));
+    done.bind(1, doneKey).bind(2, doneVersion);
     done.run();
     tx.commit();
 }

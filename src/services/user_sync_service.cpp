@@ -1,7 +1,9 @@
 #include "user_sync_service.h"
 
+#include "catalogue_ids.h"
 #include "detached.h"
 #include "json_text.h"
+#include "logging.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -20,7 +22,8 @@ std::function<void(const QString &)> g_logSink;
 
 void syncLog(const QString &line)
 {
-    const QString text = QStringLiteral("[UserSync] ") + line;
+    // Addresses and error texts reach these lines; whatever they carry is masked.
+    const QString text = QStringLiteral("[UserSync] ") + logging::redacted(line);
     if (g_logSink) {
         g_logSink(text);
         return;
@@ -127,7 +130,6 @@ QList<std::pair<QString, QJsonObject>> entriesOldestFirst(const QJsonValue &list
 StreamModel entryOf(const QJsonObject &o, const QString &id)
 {
     StreamModel s;
-    s.id = id;
     s.name = textOf(o.value(QLatin1String("name")), QStringLiteral("Unknown"));
     s.url = textOf(o.value(QLatin1String("url")));
     s.streamType = textOf(o.value(QLatin1String("streamType")), QStringLiteral("movie"));
@@ -136,6 +138,9 @@ StreamModel entryOf(const QJsonObject &o, const QString &id)
     s.rating = textOf(o.value(QLatin1String("rating")));
     const QJsonValue series = o.value(QLatin1String("isSeries"));
     s.isSeries = (series.isBool() && series.toBool()) || (series.isDouble() && series.toDouble() == 1.0);
+    // Snapshots of older versions name series and episodes by the panel's bare number, which a
+    // channel or a movie of the same panel may also have.
+    s.id = catalogueEntryId(id, s.streamType, s.isSeries);
     return s;
 }
 
@@ -328,7 +333,7 @@ QCoro::Task<std::optional<QJsonObject>> UserSyncService::pullSnapshot()
     QPointer<UserSyncService> self(this);
     const QUrl url = m_backend.url(QStringLiteral("/rest/v1/user_data?mac=eq.") + BackendClient::filterValue(m_mac)
                                    + QStringLiteral("&select=data"));
-    syncLog(QStringLiteral("PULL ") + url.toString());
+    syncLog(QStringLiteral("PULL ") + logging::redactedUrl(url));
     auto getting = m_backend.http()->get(url, m_backend.headers(), m_timings.pullTimeout);
     const HttpResponse answer = co_await getting;
     if (!self)
@@ -420,13 +425,15 @@ QCoro::Task<> UserSyncService::pullAll()
     }
 
     int favoritesApplied = 0;
+    bool idsMended = false; // an older version's bare series or episode numbers
     const auto favorites = entriesOldestFirst(snapshot->value(QLatin1String("favorites")));
     for (const auto &[id, o] : favorites) {
         StreamModel entry = entryOf(o, id);
+        idsMended = idsMended || entry.id != id;
         entry.isFavorite = true;
         auto saving = m_db->saveStream(entry);
         co_await saving;
-        auto marking = m_db->addFavorite(id);
+        auto marking = m_db->addFavorite(entry.id);
         co_await marking;
         if (!self)
             co_return;
@@ -438,15 +445,16 @@ QCoro::Task<> UserSyncService::pullAll()
         const qint64 position = secondsOf(o.value(QLatin1String("position")), "position");
         const qint64 duration = secondsOf(o.value(QLatin1String("duration")), "duration");
         StreamModel entry = entryOf(o, id);
+        idsMended = idsMended || entry.id != id;
         entry.lastPosition = position;
         entry.totalDuration = duration;
         auto saving = m_db->saveStream(entry);
         co_await saving;
-        auto recording = m_db->updateWatchProgress(id, position, duration);
+        auto recording = m_db->updateWatchProgress(entry.id, position, duration);
         co_await recording;
         if (!self)
             co_return;
-        syncLog(QStringLiteral("  history applied id=%1 pos=%2 dur=%3").arg(id).arg(position).arg(duration));
+        syncLog(QStringLiteral("  history applied id=%1 pos=%2 dur=%3").arg(entry.id).arg(position).arg(duration));
         ++historyApplied;
     }
     syncLog(QStringLiteral("pullAll: applied favs=%1, history=%2").arg(favoritesApplied).arg(historyApplied));
@@ -454,6 +462,10 @@ QCoro::Task<> UserSyncService::pullAll()
     const QString text = co_await building;
     if (!self)
         co_return;
-    m_lastPushedJson = text;
+    // A copy with mended ids is uploaded again so the backend holds them as they are kept.
+    if (idsMended)
+        scheduleSync();
+    else
+        m_lastPushedJson = text;
     emit pulled();
 }

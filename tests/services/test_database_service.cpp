@@ -583,6 +583,63 @@ private slots:
         QCOMPARE(dump(), before);
     }
 
+    // A file the earlier upgrade had marked, in which the series page went on storing the
+    // episodes it played under their bare number (206 and 207 below), next to one the next-episode
+    // step stored in the qualified form (208), one watched both ways (209), and channel 7 with a
+    // history line of its own. The open moves the page's rows, their places, history and
+    // favourites to the episodes' own ids; a bare id whose row is a channel or a movie stays.
+    void openMovesEpisodesThePageStoredUnderBareNumbers()
+    {
+        wait(db().database());
+        m_db.reset();
+        {
+            RawDb r = raw();
+            r.exec("UPDATE settings SET value = 'true' WHERE key = 'catalogue_ids_qualified'");
+            r.exec("INSERT INTO streams (id, name, url, streamType, categoryName, isSeries, isFavorite,"
+                   " lastPosition, totalDuration) VALUES"
+                   " ('7', 'Live 7', 'http://h/live/u/p/7.ts', 'live', 'News', 0, 0, 0, 0),"
+                   " ('207', 'Movie 207', 'http://h/movie/u/p/207.mp4', 'movie', 'Films', 0, 0, 0, 0),"
+                   " ('series_7', 'Show', '', 'series', 'Drama', 1, 0, 0, 0),"
+                   " ('206', 'Show - Ep 206', 'http://h/series/u/p/206.mkv', 'series', 'Drama', 0, 1, 600, 2700),"
+                   " ('episode_208', 'Show - Ep 208', 'http://h/series/u/p/208.mp4', 'series', 'Drama', 0, 0, 100, 2700),"
+                   " ('209', 'Show - Ep 209', 'http://h/series/u/p/209.mp4', 'series', 'Drama', 0, 0, 900, 2700),"
+                   " ('episode_209', 'Show - Ep 209', 'http://h/series/u/p/209.mp4', 'series', 'Drama', 0, 0, 300, 2700)");
+            r.exec("INSERT INTO history VALUES"
+                   " ('7', '7', 0, 0, '2026-12-01T09:00:00.000'),"
+                   " ('206', '206', 600, 2700, '2026-12-01T10:00:00.000'),"
+                   " ('episode_208', 'episode_208', 100, 2700, '2026-12-01T11:00:00.000'),"
+                   " ('209', '209', 900, 2700, '2026-12-01T13:00:00.000'),"
+                   " ('episode_209', 'episode_209', 300, 2700, '2026-12-01T12:00:00.000')");
+            r.exec("INSERT INTO favorites VALUES ('206', '206', '2026-12-01T10:05:00.000')");
+        }
+        wait(db().database());
+        RawDb r = raw();
+        const auto ints = [](QList<QVariantList> rows) {
+            for (QVariantList &row : rows) {
+                for (QVariant &v : row) {
+                    if (v.typeId() == QMetaType::LongLong)
+                        v = v.toInt();
+                }
+            }
+            return rows;
+        };
+        QCOMPARE(ints(r.rows("SELECT id, name, streamType, isFavorite, lastPosition FROM streams ORDER BY id")),
+                 (QList<QVariantList>{{"207", "Movie 207", "movie", 0, 0},
+                                      {"7", "Live 7", "live", 0, 0},
+                                      {"episode_206", "Show - Ep 206", "series", 1, 600},
+                                      {"episode_208", "Show - Ep 208", "series", 0, 100},
+                                      {"episode_209", "Show - Ep 209", "series", 0, 900},
+                                      {"series_7", "Show", "series", 0, 0}}));
+        QCOMPARE(ints(r.rows("SELECT id, streamId, position FROM history ORDER BY id")),
+                 (QList<QVariantList>{{"7", "7", 0},
+                                      {"episode_206", "episode_206", 600},
+                                      {"episode_208", "episode_208", 100},
+                                      {"episode_209", "episode_209", 900}}));
+        QCOMPARE(r.rows("SELECT id, streamId FROM favorites"), (QList<QVariantList>{{"episode_206", "episode_206"}}));
+        QCOMPARE(wait(db().getWatchProgress("episode_206")).value("position").toInt(), 600);
+        QCOMPARE(idsOf(wait(db().getHistory())), (QStringList{"episode_209", "episode_208", "episode_206", "7"}));
+    }
+
     void storesRecordsFaithfully()
     {
         StreamModel s = entry("42", "series", "Kids", "مسلسل Ω", "7.5");

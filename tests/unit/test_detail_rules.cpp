@@ -1,4 +1,5 @@
 #include "detail_rules.h"
+#include "playback_rules.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -173,7 +174,16 @@ private slots:
         server.username = "user";
         server.password = "P&Q";
         const StreamModel e = details::episodeEntry(series, noTitle, 2, server);
-        QCOMPARE(e.id, QString("901"));
+        // The page plays an episode under the same id as the next-episode step, never the bare
+        // number a channel or a movie of the panel may also have.
+        QCOMPARE(e.id, QString("episode_901"));
+        QCOMPARE(details::episodeId(noTitle), e.id);
+        const auto next = playback::_episodeEntry({QVariantMap{}, QVariantMap{}, noTitle}, 2, server, series.name,
+                                                  series.iconUrl, series.categoryName);
+        QVERIFY(next);
+        QCOMPARE(next->id, e.id);
+        QCOMPARE(next->name, e.name);
+        QCOMPARE(next->url, e.url);
         QCOMPARE(e.name, QString("Show - الحلقة 3"));
         QCOMPARE(e.url, QString("http://panel:8080/series/user/P%26Q/901.mkv"));
         QCOMPARE(e.streamType, QString("series"));
