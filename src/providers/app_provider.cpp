@@ -1,6 +1,7 @@
 #include "app_provider.h"
 
 #include "guide_rules.h"
+#include "logging.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,9 @@
 namespace {
 
 AppProvider *g_instance = nullptr;
+
+// The settings row that keeps the parental lock's wrong tries between runs.
+const QString lockTriesKey = QStringLiteral("parental_wrong_tries");
 
 } // namespace
 
@@ -72,6 +76,12 @@ AppProvider::AppProvider(const Services &services, bool startInit)
                              : QString(),
     });
     m_lock = std::make_unique<ParentalLock>();
+    if (m_db) {
+        m_lock->setTriesStore([db = QPointer<DatabaseService>(m_db)](const QString &tries) {
+            if (db)
+                startDetached(db->saveSetting(lockTriesKey, tries));
+        });
+    }
     m_numbers = std::make_unique<ChannelNumbers>(m_db);
     m_loader->setGuideHintsSink([guide = QPointer<Guide>(m_guide.get()),
                                  numbers = QPointer<ChannelNumbers>(m_numbers.get())](const QString &link, M3uGuideHints hints) {
@@ -165,6 +175,26 @@ AppProvider::AppProvider(const Services &services, bool startInit)
     watchLifecycle();
     if (startInit)
         startDetached(_init());
+}
+
+QCoro::Task<> AppProvider::_init()
+{
+    QPointer<AppProvider> self(this);
+    if (m_db) {
+        // Wrong PIN tries count across restarts; a lost read only forgets them.
+        try {
+            auto reading = m_db->getSetting(lockTriesKey);
+            const std::optional<QString> tries = co_await reading;
+            if (!self)
+                co_return;
+            if (tries)
+                m_lock->restoreTries(*tries);
+        } catch (...) {
+            qCWarning(lcLoader) << "reading the wrong PIN tries failed:" << logging::currentError();
+        }
+    }
+    auto loading = m_loader->_init();
+    co_await loading;
 }
 
 QCoro::Task<> AppProvider::playArchive(StreamModel channel, qint64 start, qint64 stop, QString title)

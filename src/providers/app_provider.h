@@ -168,7 +168,7 @@ public:
     Q_INVOKABLE QCoro::QmlTask clearHistoryQml(const QString &type) { return clearHistory(type); }
 
     // Start-up load; the constructor starts it without waiting.
-    QCoro::Task<> _init() { return m_loader->_init(); }
+    QCoro::Task<> _init();
 
     // --- discovery (forwarded to the dashboard)
     QCoro::Task<> _loadDashboard() { return m_discovery->_loadDashboard(); }

@@ -123,9 +123,10 @@ BackgroundDownload::BackgroundAnswer BackgroundDownload::_fetchAndParseStreams(B
 {
     BackgroundAnswer answer;
     try {
+        // Only movies and series become entries here; any other list is still counted, so its
+        // progress can tell how long it is.
         const std::optional<xtream::EntryKind> kind = xtream::kindFromName(message.kind);
-        if (!kind || *kind == xtream::EntryKind::Live)
-            return answer;
+        const bool makesEntries = kind && *kind != xtream::EntryKind::Live;
         std::optional<Fetched> fetched = fetchOnThisThread(message);
         if (!fetched || fetched->status != 200)
             return answer;
@@ -143,10 +144,11 @@ BackgroundDownload::BackgroundAnswer BackgroundDownload::_fetchAndParseStreams(B
             body = decodeBody(body, charset).toUtf8();
 
         xtream::StreamDecode decoded =
-            xtream::decodeStreams(std::move(body), *kind, message.catMap,
+            xtream::decodeStreams(std::move(body), kind.value_or(xtream::EntryKind::Live), message.catMap,
                                   xtream::Account(message.host, message.username, message.password),
                                   xtream::Keys::OwnKind);
-        answer.entries = std::move(decoded.entries);
+        if (makesEntries)
+            answer.entries = std::move(decoded.entries);
         if (message.keep >= 0 && answer.entries.size() > message.keep)
             answer.entries.resize(message.keep);
         answer.total = decoded.elements;

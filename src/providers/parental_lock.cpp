@@ -29,7 +29,10 @@ QVariantMap ParentalLock::tryPin(const QString &pin)
     if (const qint64 wait = m_throttle.waitAt(now); wait > 0)
         return {{QStringLiteral("ok"), false}, {QStringLiteral("wait"), wait}};
     const bool right = enabled() && pin == m_settings.parentalPin;
+    const int failuresBefore = m_throttle.failures();
     m_throttle.record(right, now);
+    if (m_saveTries && (!right || failuresBefore > 0))
+        m_saveTries(m_throttle.saved());
     if (right && !m_unlocked) {
         m_unlocked = true;
         update();

@@ -40,6 +40,10 @@ public:
     // Categories the panel itself marked adult.
     void setAdultMarked(const QSet<QString> &categories);
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Where the wrong tries are kept between runs: `save` gets the state after every try, and
+    // restoreTries() takes back what it got in an earlier run.
+    void setTriesStore(std::function<void(const QString &)> save) { m_saveTries = std::move(save); }
+    void restoreTries(const QString &saved) { m_throttle.restore(saved, m_clock()); }
 
     // Tries a PIN: a map of "ok" and "wait" (seconds before another try is heard; nothing was
     // checked when it is above 0). A right PIN opens the lock.
@@ -67,4 +71,5 @@ private:
     parental::Filter m_filter;
     parental::Throttle m_throttle;
     Clock m_clock;
+    std::function<void(const QString &)> m_saveTries;
 };

@@ -34,19 +34,46 @@ qint64 Throttle::waitAt(qint64 nowMs) const
     return nowMs >= m_untilMs ? 0 : (m_untilMs - nowMs + 999) / 1000;
 }
 
+qint64 Throttle::waitSecondsAfter(int failures)
+{
+    if (failures < kFreeTries)
+        return 0;
+    const int doublings = std::min(failures - kFreeTries, 5);
+    return std::min<qint64>(qint64(15) << doublings, kLongestWaitSeconds);
+}
+
 void Throttle::record(bool right, qint64 nowMs)
 {
     if (right) {
         m_failures = 0;
+        m_lastWrongMs = 0;
         m_untilMs = 0;
         return;
     }
     ++m_failures;
-    if (m_failures < kFreeTries)
+    m_lastWrongMs = nowMs;
+    if (const qint64 seconds = waitSecondsAfter(m_failures); seconds > 0)
+        m_untilMs = nowMs + seconds * 1000;
+}
+
+QString Throttle::saved() const
+{
+    return QString::number(m_failures) + QLatin1Char(':') + QString::number(m_lastWrongMs);
+}
+
+void Throttle::restore(const QString &saved, qint64 nowMs)
+{
+    const QStringList parts = saved.split(QLatin1Char(':'));
+    bool countOk = false;
+    bool timeOk = false;
+    const int failures = parts.value(0).toInt(&countOk);
+    const qint64 lastWrong = parts.value(1).toLongLong(&timeOk);
+    if (parts.size() != 2 || !countOk || !timeOk || failures < 0)
         return;
-    const int doublings = std::min(m_failures - kFreeTries, 5);
-    const qint64 seconds = std::min<qint64>(qint64(15) << doublings, 300);
-    m_untilMs = nowMs + seconds * 1000;
+    m_failures = failures;
+    m_lastWrongMs = lastWrong;
+    const qint64 seconds = waitSecondsAfter(failures);
+    m_untilMs = seconds > 0 ? std::min(lastWrong + seconds * 1000, nowMs + kLongestWaitSeconds * 1000) : 0;
 }
 
 } // namespace parental

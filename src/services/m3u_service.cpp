@@ -276,8 +276,9 @@ bool hasEpisodeMark(QStringView name)
 {
     static const char16_t episodeWord[] = u"الحلقة";
     const qsizetype n = name.size();
+    // Any white space, the no-break space included: titles edited in Arabic tools often carry it.
     const auto skipSpaces = [&](qsizetype j) {
-        while (j < n && isAsciiSpace(name[j].unicode()))
+        while (j < n && name[j].isSpace())
             ++j;
         return j;
     };

@@ -123,6 +123,37 @@ private slots:
         m_dir.reset();
     }
 
+    // The worker counts the server's array whatever the kind; only movies and series become
+    // entries on it.
+    void workerCountsEveryList_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("movie") << "movie" << 2;
+        QTest::newRow("series") << "series" << 2;
+        QTest::newRow("live") << "live" << 0;
+        QTest::newRow("a kind it does not know") << "radio" << 0;
+    }
+
+    void workerCountsEveryList()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, entries);
+        m_server->route("/list", FakeResponse::json(R"([{"stream_id":1,"series_id":1,"name":"A","category_id":"1"},)"
+                                                    R"({"stream_id":2,"series_id":2,"name":"B","category_id":"1"}])"));
+        BackgroundDownload::BackgroundRequest message;
+        message.url = m_server->base() + "/list";
+        message.host = m_server->base();
+        message.username = "u";
+        message.password = "p";
+        message.kind = kind;
+        message.timeout = 10s;
+        const BackgroundDownload::BackgroundAnswer answer = BackgroundDownload::_fetchAndParseStreams(message);
+        QCOMPARE(answer.total, qsizetype(2));
+        QCOMPARE(answer.entries.size(), qsizetype(entries));
+        QVERIFY(answer.wholeList);
+    }
+
     void largeAccountInPortions_data()
     {
         QTest::addColumn<QString>("category"); // selected while the movies load

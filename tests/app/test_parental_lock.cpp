@@ -262,6 +262,57 @@ private slots:
 
     // Numbers: the playlist's own first, then the rest after the highest in stored order; a
     // channel the lock hides has no number to zap to.
+    // The count and the time of the last wrong try outlive the program: a restart in the
+    // middle of a wait keeps it, and the next wrong try after it waits longer still.
+    void wrongTriesSurviveARestart()
+    {
+        qint64 now = 1'765'000'000'000; // a real date's milliseconds
+        {
+            AppProvider p(m_db.get(), false);
+            test::wait(p._init());
+            test::wait(p.updateSettings(withPin()));
+            p.lock()->setClock([&now] { return now; });
+            for (int i = 0; i < parental::Throttle::kFreeTries; ++i)
+                QCOMPARE(p.lock()->tryPin("0000").value("ok").toBool(), false);
+            QCOMPARE(p.lock()->secondsToWait(), 15);
+            test::wait(p.dispose());
+        }
+        now += 5'000;
+        {
+            AppProvider p(m_db.get(), false);
+            p.lock()->setClock([&now] { return now; });
+            test::wait(p._init());
+            QCOMPARE(p.lock()->secondsToWait(), 10);
+            QCOMPARE(p.lock()->tryPin("1234").value("wait").toInt(), 10);
+            QVERIFY(!p.lock()->unlocked());
+            now += 10'000;
+            QCOMPARE(p.lock()->tryPin("0000").value("wait").toInt(), 0);
+            QCOMPARE(p.lock()->secondsToWait(), 30);
+            test::wait(p.dispose());
+        }
+        // A clock set back an hour waits the longest wait at most; the right PIN then forgets.
+        now -= 3'600'000;
+        {
+            AppProvider p(m_db.get(), false);
+            p.lock()->setClock([&now] { return now; });
+            test::wait(p._init());
+            QCOMPARE(p.lock()->secondsToWait(), int(parental::Throttle::kLongestWaitSeconds));
+            now += parental::Throttle::kLongestWaitSeconds * 1000;
+            QCOMPARE(p.lock()->tryPin("1234").value("ok").toBool(), true);
+            test::wait(p.dispose());
+        }
+        {
+            AppProvider p(m_db.get(), false);
+            p.lock()->setClock([&now] { return now; });
+            test::wait(p._init());
+            QCOMPARE(p.lock()->secondsToWait(), 0);
+            for (int i = 0; i < parental::Throttle::kFreeTries - 1; ++i)
+                QCOMPARE(p.lock()->tryPin("0000").value("wait").toInt(), 0);
+            QCOMPARE(p.lock()->secondsToWait(), 0);
+            test::wait(p.dispose());
+        }
+    }
+
     void channelNumbers()
     {
         AppProvider p(m_db.get(), false);

@@ -115,9 +115,15 @@ void TestM3uParser::detectStreamType_data()
     QTest::newRow("e without digit") << "Kids"
                                      << "Show S01E"
                                      << "live";
-    QTest::newRow("no-break space is not \\s") << "Kids"
-                                               << "Show S01\u00a0E02"
-                                               << "live";
+    QTest::newRow("no-break space") << "Kids"
+                                    << "Show S01\u00a0E02"
+                                    << "series";
+    QTest::newRow("narrow no-break space before ep") << "Kids"
+                                                     << "Show ep\u202f4"
+                                                     << "series";
+    QTest::newRow("no-break space after the Arabic word") << "Kids"
+                                                          << "مسلسل الحلقة\u00a03"
+                                                          << "series";
     QTest::newRow("long s") << "Kids"
                             << "Show \u017f01e02"
                             << "series";
