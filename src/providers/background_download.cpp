@@ -4,16 +4,12 @@
 #include "catalogue_browser.h"
 #include "discovery.h"
 #include "http_client.h"
+#include "http_transfer.h"
 #include "server_manager.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
@@ -41,77 +37,22 @@ QString entriesActionOf(const QString &type)
     return type == kMovie ? QStringLiteral("get_vod_streams") : QStringLiteral("get_series");
 }
 
-struct Fetched {
-    int status = 0;
-    QByteArray body;
-    QByteArray charset;
-    QByteArray encoding;
-};
-
-// One GET on the calling (worker) thread with its own network manager and event loop. Stops at
-// the deadline, when the holder goes away, or when the body grows past the client's limit; the
-// body is taken as it arrives so that no more than the limit and Qt's small read buffer are held.
-std::optional<Fetched> fetchOnThisThread(const BackgroundDownload::BackgroundRequest &message)
+// One GET on the calling (worker) thread. Stops at the deadline, when the holder goes away, or
+// when the body grows past the client's limit; a body cut off before its framing's end, or whose
+// compressed stream stops early, is a failure like no answer at all.
+std::optional<HttpResponse> fetchOnThisThread(const BackgroundDownload::BackgroundRequest &message)
 {
-    QNetworkAccessManager manager;
-    manager.setTransferTimeout(0);
-    QNetworkRequest request{QUrl(message.url)};
-    for (const auto &[name, value] : message.headers)
-        request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setDecompressedSafetyCheckThreshold(-1);
-
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    reply->setReadBufferSize(HttpClient::readBufferSize);
-    QEventLoop loop;
-    bool givenUp = false;
-    Fetched out;
-    BodyReader reader(HttpClient::maxBodySize);
-    const auto take = [&] {
-        if (givenUp)
-            return;
-        reader.take(reply.get(), HttpClient::maxBodySize);
-        givenUp = reader.tooLarge();
-    };
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        givenUp = true;
-        reply->abort();
-    });
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (message.cancelled && message.cancelled->load()) {
-            givenUp = true;
-            reply->abort();
-        }
-    });
-    deadline.start(message.timeout);
-    watch.start(100);
-    if (!reply->isFinished())
-        loop.exec();
-    deadline.stop();
-    watch.stop();
-    while (!givenUp && reply->bytesAvailable() > 0)
-        take();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (givenUp || !status.isValid() || reply->error() != QNetworkReply::NoError)
+    TransferRequest request;
+    request.url = QUrl(message.url);
+    request.headers = message.headers;
+    request.timeout = message.timeout;
+    request.cancelled = message.cancelled.get();
+    HttpResponse response = performTransfer(request);
+    if (!response.error.isEmpty()) {
+        qCWarning(lcDownload) << "list download failed:" << response.error;
         return std::nullopt;
-    out.body = reader.takeBody();
-    out.status = status.toInt();
-    out.charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-    out.encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    // Qt does not always report a connection dropped mid-body; a body shorter than its declared
-    // length is cut off either way (the request names its encoding, so Qt never inflates it).
-    bool declared = false;
-    const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&declared);
-    if (declared && out.body.size() < length)
-        return std::nullopt;
-    return out;
+    }
+    return response;
 }
 
 } // namespace
@@ -127,17 +68,10 @@ BackgroundDownload::BackgroundAnswer BackgroundDownload::_fetchAndParseStreams(B
         // progress can tell how long it is.
         const std::optional<xtream::EntryKind> kind = xtream::kindFromName(message.kind);
         const bool makesEntries = kind && *kind != xtream::EntryKind::Live;
-        std::optional<Fetched> fetched = fetchOnThisThread(message);
+        std::optional<HttpResponse> fetched = fetchOnThisThread(message);
         if (!fetched || fetched->status != 200)
             return answer;
         QByteArray body = std::move(fetched->body);
-        // Qt leaves the body compressed when the request named the encoding itself.
-        if (fetched->encoding == "gzip" || fetched->encoding == "x-gzip" || fetched->encoding == "deflate") {
-            std::optional<QByteArray> inflated = inflateBody(body, HttpClient::maxBodySize);
-            if (!inflated)
-                return answer;
-            body = std::move(*inflated);
-        }
         // JSON is UTF-8; only a body that is not and declares another charset is re-read.
         const QByteArray &charset = fetched->charset;
         if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8" && !isValidUtf8(body))

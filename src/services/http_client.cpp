@@ -1,25 +1,21 @@
 #include "http_client.h"
 
+#include "http_transfer.h"
 #include "logging.h"
 
 #include <QCoreApplication>
 #include <QFuture>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
 
 #include <simdjson.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 
 // ---- Free helpers ---------------------------------------------------------------------------
@@ -117,29 +113,30 @@ QByteArray charsetOf(QByteArrayView contentType)
 
 namespace {
 
-// What one event-loop turn copies of an arriving body.
-constexpr qint64 bodySlice = 1024 * 1024;
+enum class Inflated { Whole,
+                      Corrupt,
+                      TooLarge };
 
 // windowBits 15 + 32 reads both gzip and zlib headers; -15 is a bare deflate stream, which
-// some servers send under "deflate".
-std::optional<QByteArray> inflateWith(QByteArrayView in, qint64 limit, int windowBits)
+// some servers send under "deflate". A stream that stops before its end (a cut body) is corrupt.
+Inflated inflateWith(QByteArrayView in, qint64 limit, int windowBits, QByteArray &out)
 {
     z_stream z{};
     if (inflateInit2(&z, windowBits) != Z_OK)
-        return std::nullopt;
-    QByteArray out;
-    out.resize(std::min<qint64>(limit, std::max<qint64>(in.size() * 4, 64 * 1024)));
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+        return Inflated::Corrupt;
+    // Room for one byte past the limit tells a body of exactly the limit from a larger one.
+    const qint64 room = limit + 1;
+    out.resize(std::min<qint64>(room, std::max<qint64>(in.size() * 4, 64 * 1024)));
     qint64 consumed = 0;
     qint64 produced = 0;
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
+    Inflated result = Inflated::Whole;
+    for (;;) {
         if (produced == out.size()) {
-            if (out.size() >= limit) {
-                inflateEnd(&z);
-                return std::nullopt;
+            if (out.size() >= room) {
+                result = Inflated::TooLarge;
+                break;
             }
-            out.resize(std::min<qint64>(limit, out.size() * 2));
+            out.resize(std::min<qint64>(room, out.size() * 2));
         }
         // zlib counts in 32-bit units: feed and drain in slices.
         const qint64 inChunk = std::min<qint64>(in.size() - consumed, 1 << 30);
@@ -148,24 +145,26 @@ std::optional<QByteArray> inflateWith(QByteArrayView in, qint64 limit, int windo
         z.avail_in = uInt(inChunk);
         z.next_out = reinterpret_cast<Bytef *>(out.data()) + produced;
         z.avail_out = uInt(outChunk);
-        rc = inflate(&z, Z_NO_FLUSH);
+        const int rc = inflate(&z, Z_NO_FLUSH);
         consumed += inChunk - z.avail_in;
         produced += outChunk - z.avail_out;
         if (rc == Z_STREAM_END)
             break;
         // Z_BUF_ERROR with input left only means "no room": loop and grow.
         if (rc != Z_OK && !(rc == Z_BUF_ERROR && produced == out.size())) {
-            inflateEnd(&z);
-            return std::nullopt;
+            result = Inflated::Corrupt;
+            break;
         }
         if (rc == Z_OK && consumed == in.size() && produced < out.size()) {
-            inflateEnd(&z); // truncated stream
-            return std::nullopt;
+            result = Inflated::Corrupt; // the stream stops before its end
+            break;
         }
     }
     inflateEnd(&z);
-    out.truncate(produced);
-    return out;
+    if (result == Inflated::Whole && produced > limit)
+        result = Inflated::TooLarge;
+    out.truncate(result == Inflated::Whole ? produced : 0);
+    return result;
 }
 
 bool sameName(QByteArrayView a, QByteArrayView b)
@@ -175,38 +174,17 @@ bool sameName(QByteArrayView a, QByteArrayView b)
 
 } // namespace
 
-void BodyReader::take(QNetworkReply *reply, qint64 slice)
+std::optional<QByteArray> inflateBody(QByteArrayView compressed, qint64 limit, bool *tooLarge)
 {
-    if (m_tooLarge)
-        return;
-    if (!m_sized) {
-        m_sized = true;
-        bool known = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && length > m_limit) {
-            m_tooLarge = true;
-            reply->abort();
-            return;
-        }
-        if (known && length > 0)
-            m_body.reserve(length);
-    }
-    // The body never grows past the limit: what would not fit refuses the answer unread.
-    const qint64 room = m_limit - m_body.size();
-    if (reply->bytesAvailable() > room) {
-        m_tooLarge = true;
-        m_body = QByteArray();
-        reply->abort();
-        return;
-    }
-    m_body.append(reply->read(std::min<qint64>(slice, room)));
-}
-
-std::optional<QByteArray> inflateBody(QByteArrayView compressed, qint64 limit)
-{
-    if (auto out = inflateWith(compressed, limit, 15 + 32))
-        return out;
-    return inflateWith(compressed, limit, -15);
+    QByteArray out;
+    Inflated result = inflateWith(compressed, limit, 15 + 32, out);
+    if (result == Inflated::Corrupt)
+        result = inflateWith(compressed, limit, -15, out);
+    if (tooLarge)
+        *tooLarge = result == Inflated::TooLarge;
+    if (result != Inflated::Whole)
+        return std::nullopt;
+    return out;
 }
 
 // ---- HttpResponse ---------------------------------------------------------------------------
@@ -237,14 +215,21 @@ QString HttpResponse::text() const
 // ---- HttpClient -----------------------------------------------------------------------------
 
 HttpClient::HttpClient(QObject *parent)
-    : QObject(parent),
-      m_manager(new QNetworkAccessManager(this))
+    : QObject(parent)
 {
-    // Deadlines are ours (a total time per request), not Qt's inactivity timer.
-    m_manager->setTransferTimeout(0);
+    // Enough for every list, poster query and sync call of a busy start at once; the threads
+    // mostly sleep in the network wait.
+    m_pool.setMaxThreadCount(24);
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    for (const std::weak_ptr<TransferAbort> &w : m_running) {
+        if (const std::shared_ptr<TransferAbort> running = w.lock())
+            running->abort();
+    }
+    m_pool.waitForDone();
+}
 
 HttpClient *HttpClient::shared()
 {
@@ -300,172 +285,35 @@ QCoro::Task<HttpResponse> HttpClient::deleteResource(QUrl url, HttpHeaders heade
     co_return logged("DELETE", shown, std::move(response));
 }
 
-bool errorMirrorsStatus(int error, int status)
-{
-    if (status < 400)
-        return false;
-    switch (QNetworkReply::NetworkError(error)) {
-    case QNetworkReply::NoError:
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::ContentOperationNotPermittedError:
-    case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::AuthenticationRequiredError:
-    case QNetworkReply::ContentConflictError:
-    case QNetworkReply::ContentGoneError:
-    case QNetworkReply::UnknownContentError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::InternalServerError:
-    case QNetworkReply::OperationNotImplementedError:
-    case QNetworkReply::ServiceUnavailableError:
-    case QNetworkReply::UnknownServerError:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, HttpHeaders headers, QByteArray body,
                                            std::chrono::milliseconds timeout, RedirectPolicy redirects)
 {
-    HttpResponse response;
-    QNetworkRequest request(url);
-    bool handSetEncoding = false;
-    for (const auto &[name, value] : headers) {
-        request.setRawHeader(name, value);
-        handSetEncoding = handSetEncoding || sameName(name, "accept-encoding");
-    }
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         redirects == RedirectPolicy::Follow ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                                             : QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(0);
-    // Qt's guard refuses any body that inflates more than 40:1 past 10 MiB, which a long playlist
-    // of near-identical lines does; the limit that matters is the inflated size, checked below.
-    request.setDecompressedSafetyCheckThreshold(-1);
+    TransferRequest request;
+    request.verb = std::move(verb);
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    request.body = std::move(body);
+    request.timeout = timeout;
+    request.redirects = redirects;
+    request.limit = m_bodyLimit;
 
-    // The manager's own verbs where they exist: a custom-verb reply ignores the read buffer
-    // limit below and buffers whatever the server sends.
-    QNetworkReply *raw = verb == "GET"                        ? m_manager->get(request)
-                         : verb == "POST"                     ? m_manager->post(request, body)
-                         : verb == "DELETE" && body.isEmpty() ? m_manager->deleteResource(request)
-                                                              : m_manager->sendCustomRequest(request, verb, body);
-    // Qt stops reading the socket while this much is waiting to be taken, so what is buffered
-    // is what this coroutine has taken plus at most this.
-    raw->setReadBufferSize(readBufferSize);
-    // The manager owns the reply; release it whichever way this coroutine ends. The lambdas below
-    // point into this frame, so nothing may reach them once it is gone.
-    const auto release = [](QNetworkReply *r) {
-        QObject::disconnect(r, nullptr, nullptr, nullptr);
-        r->abort();
-        r->deleteLater();
-    };
-    std::unique_ptr<QNetworkReply, decltype(release)> owner(raw, release);
-
-    const qint64 limit = m_bodyLimit;
-    bool timedOut = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, raw, [raw, &timedOut] {
-        timedOut = true;
-        raw->abort();
+    auto abort = std::make_shared<TransferAbort>();
+    std::erase_if(m_running, [](const std::weak_ptr<TransferAbort> &w) { return w.expired(); });
+    m_running.push_back(abort);
+    // A caller that drops this task (its frame is destroyed mid-wait) ends the exchange too.
+    const std::unique_ptr<TransferAbort, void (*)(TransferAbort *)> abortWhenDropped(abort.get(),
+                                                                                     [](TransferAbort *a) { a->abort(); });
+    auto future = QtConcurrent::run(&m_pool, [request = std::move(request), abort] {
+        return performTransfer(request, abort.get());
     });
-    // The body is taken as it arrives, a slice per event-loop turn: one readAll of a
-    // catalogue-sized body would copy tens of megabytes into fresh memory in one go on the
-    // caller's (UI) thread. The slices share a state block, so a turn still queued when this
-    // frame ends touches nothing of it.
-    struct Receiving {
-        explicit Receiving(qint64 limit)
-            : reader(limit) {}
-        BodyReader reader;
-        std::function<void()> drain;
-    };
-    auto receiving = std::make_shared<Receiving>(limit);
-    receiving->drain = [raw, weak = std::weak_ptr<Receiving>(receiving)] {
-        const std::shared_ptr<Receiving> in = weak.lock();
-        if (!in)
-            return;
-        in->reader.take(raw, bodySlice);
-        if (!in->reader.tooLarge() && raw->bytesAvailable() > 0) {
-            QMetaObject::invokeMethod(
-                raw, [weak] {
-                    if (const std::shared_ptr<Receiving> again = weak.lock())
-                        again->drain();
-                },
-                Qt::QueuedConnection);
-        }
-    };
-    connect(raw, &QNetworkReply::readyRead, raw, [receiving] { receiving->drain(); });
-    if (timeout.count() > 0)
-        deadline.start(timeout);
-
-    if (!raw->isFinished()) {
-        auto finished = qCoro(raw).waitForFinished();
-        co_await finished;
-    }
-    deadline.stop();
-
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut) {
-        response.timedOut = true;
-        response.error = QStringLiteral("timed out");
-        co_return response;
-    }
-    while (!receiving->reader.tooLarge() && raw->bytesAvailable() > 0) {
-        receiving->reader.take(raw, bodySlice);
-        if (raw->bytesAvailable() > 0) {
-            QTimer turn;
-            turn.setSingleShot(true);
-            turn.start(0);
-            auto yielding = qCoro(turn).waitForTimeout();
-            co_await yielding;
-        }
-    }
-    if (receiving->reader.tooLarge()) {
-        response.error = QStringLiteral("body too large");
-        co_return response;
-    }
-    if (!status.isValid()) {
-        // No HTTP answer at all; errorString() may name the host but never the path or query.
-        response.error = raw->error() == QNetworkReply::NoError ? QStringLiteral("no answer")
-                                                                : QStringLiteral("network error %1").arg(int(raw->error()));
-        co_return response;
-    }
-    response.status = status.toInt();
-    response.headers = raw->rawHeaderPairs();
-    response.charset = charsetOf(response.header("content-type"));
-    response.body = receiving->reader.takeBody();
-    // An answer that broke off mid-body, or that Qt could not decode, is not an intact answer.
-    const QNetworkReply::NetworkError error = raw->error();
-    if (error != QNetworkReply::NoError && !errorMirrorsStatus(error, response.status)) {
-        response.body.clear();
-        response.error = QStringLiteral("network error %1").arg(int(error));
-        co_return response;
-    }
-    const QByteArray encoding = response.header("content-encoding").trimmed().toLower();
-    // Qt does not always report a connection dropped mid-body as an error; a body shorter than
-    // its declared length is cut off either way. (When Qt inflated the body itself the length
-    // describes the compressed bytes, so it cannot be compared.)
-    const bool inflatedByQt = !handSetEncoding && !encoding.isEmpty() && encoding != "identity";
-    bool declared = false;
-    const qint64 declaredLength = response.header("content-length").trimmed().toLongLong(&declared);
-    if (declared && !inflatedByQt && response.body.size() < declaredLength) {
-        response.error = QStringLiteral("body cut short");
-        co_return response;
-    }
-
-    if (handSetEncoding && !response.body.isEmpty()
-        && (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")) {
-        QByteArray compressed = std::move(response.body);
-        response.body.clear();
-        auto future = QtConcurrent::run([compressed = std::move(compressed), limit] {
-            return inflateBody(compressed, limit);
-        });
-        std::optional<QByteArray> inflated = co_await future;
-        if (!inflated) {
-            response.error = QStringLiteral("bad compressed body");
-            co_return response;
-        }
-        response.body = std::move(*inflated);
-    }
+    HttpResponse response = co_await future;
+    // An exchange that ended before the await resumes this at once; the answer still comes from
+    // the event loop, never inside the call that asked for it, so a caller that watches for what
+    // the answer brings after making the call sees it.
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    auto turning = qCoro(turn).waitForTimeout();
+    co_await turning;
     co_return response;
 }

@@ -5,16 +5,14 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
-#include <utility>
-
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
+#include <vector>
 
 // Request headers in the order they are sent; names keep the caller's spelling.
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -30,8 +28,9 @@ struct HttpResponse {
     int status = 0;
     // The total deadline passed and the request was aborted.
     bool timedOut = false;
-    // Why the exchange failed below HTTP (no answer, time-out, body too large, bad compression);
-    // empty when an answer arrived intact, whatever its status. Never holds the URL.
+    // Why the exchange failed below HTTP (no answer, time-out, body cut short, body too large,
+    // bad compression); empty when an answer arrived intact, whatever its status. Never holds
+    // the URL.
     QString error;
     // Raw response headers as received (names as the server spelled them).
     HttpHeaders headers;
@@ -63,51 +62,29 @@ bool isValidUtf8(QByteArrayView bytes);
 QByteArray charsetOf(QByteArrayView contentType);
 
 // Inflates a gzip or zlib stream (raw deflate as a fallback); nothing when the data is corrupt or
-// grows beyond `limit` bytes. Safe on any thread.
-std::optional<QByteArray> inflateBody(QByteArrayView compressed, qint64 limit);
+// stops before its end, or when it grows beyond `limit` bytes (then `tooLarge` is set when given).
+// Safe on any thread.
+std::optional<QByteArray> inflateBody(QByteArrayView compressed, qint64 limit, bool *tooLarge = nullptr);
 
-// True when a reply that ended with `error` and HTTP `status` still holds an intact answer: Qt
-// reports 4xx/5xx answers as errors of their own, which only mirror the status. Any other error
-// (a reset, a cut body, a refused decompression, ...) is a failed exchange.
-bool errorMirrorsStatus(int error, int status);
+class TransferAbort;
 
-// Takes a reply's body as it arrives, up to a limit. A declared length past the limit, or more
-// bytes than would fit, refuses the answer at once (the reply is aborted, the body dropped), so
-// nothing beyond the limit and Qt's read buffer is ever held.
-class BodyReader {
-public:
-    explicit BodyReader(qint64 limit)
-        : m_limit(limit) {}
-
-    // Reads what has arrived, at most `slice` bytes.
-    void take(QNetworkReply *reply, qint64 slice);
-    bool tooLarge() const { return m_tooLarge; }
-    const QByteArray &body() const { return m_body; }
-    QByteArray takeBody() { return std::exchange(m_body, QByteArray()); }
-
-private:
-    qint64 m_limit;
-    QByteArray m_body;
-    bool m_sized = false;
-    bool m_tooLarge = false;
-};
-
-// Small coroutine front of one QNetworkAccessManager; lives on the main thread.
+// Small coroutine front of the HTTP exchanges; lives on the main thread.
 //
-// Every call takes a total deadline: when it passes, the reply is aborted and the answer has
-// timedOut set (a slow trickle does not keep a request alive). Bodies whose decoded size passes
-// the body limit are refused as soon as the buffered bytes pass it; Qt keeps at most a few
-// megabytes of its own, so a download never holds much more than the limit. Qt inflates gzip
-// itself when it chose "Accept-Encoding" (without its ratio guard: the limit is on the inflated
-// size); when the caller sets that header by hand the compressed bytes are inflated here, on a
-// pool thread so a large body never stalls the UI. URLs reach the log (zavora.http) only redacted.
+// Each exchange runs on a thread of the client's own pool (libcurl; see http_transfer.h), so the
+// UI thread never reads, copies or inflates a body. A body counts as whole only when its framing
+// says so (the declared length reached, the last chunk seen, a compressed stream's own end); a
+// body without a length ended by closing the connection cannot be checked and is taken as it is.
+//
+// Every call takes a total deadline: when it passes, the exchange is aborted and the answer has
+// timedOut set (a slow trickle does not keep a request alive). A body past the body limit is
+// refused as soon as the bytes received pass it, or inflating them does. Compressed answers are
+// inflated here whether the caller set "Accept-Encoding" or left it to the client. A task dropped
+// before its answer aborts its exchange. URLs reach the log (zavora.http) only redacted.
 class HttpClient : public QObject {
     Q_OBJECT
 
 public:
     static constexpr qint64 maxBodySize = qint64(512) * 1024 * 1024;
-    // What Qt may buffer of a reply before it stops reading the socket.
-    static constexpr qint64 readBufferSize = qint64(4) * 1024 * 1024;
 
     explicit HttpClient(QObject *parent = nullptr);
     ~HttpClient() override;
@@ -131,6 +108,10 @@ private:
     QCoro::Task<HttpResponse> send(QByteArray verb, QUrl url, HttpHeaders headers, QByteArray body,
                                    std::chrono::milliseconds timeout, RedirectPolicy redirects);
 
-    QNetworkAccessManager *m_manager;
+    // Exchanges block their thread while they wait on the network, so they get threads of their
+    // own instead of the global pool's few.
+    QThreadPool m_pool;
+    // What is still running, aborted when the client goes.
+    std::vector<std::weak_ptr<TransferAbort>> m_running;
     qint64 m_bodyLimit = maxBodySize;
 };

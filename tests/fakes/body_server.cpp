@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <zlib.h>
 
 #include <algorithm>
 
@@ -46,6 +49,102 @@ void BodyServer::accepting()
     }
 }
 
+QByteArray BodyServer::playlistText(qint64 bytes)
+{
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "#EXTINF:-1 group-title=\"News\",Channel " + QByteArray::number(i) + "\nhttp://h.example/live/u/p/"
+                + QByteArray::number(i) + ".ts\n";
+    text.truncate(bytes);
+    return text;
+}
+
+namespace {
+
+QByteArray gzipped(QByteArrayView data)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))) + 32, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+bool sendAll(int client, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t w = ::send(client, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL);
+        if (w <= 0)
+            return false;
+        bytes = bytes.sliced(w);
+    }
+    return true;
+}
+
+} // namespace
+
+void BodyServer::serveCut(int client, const QList<QByteArray> &parts)
+{
+    // parts: "", "cut", framing, bytes, permille, close
+    const QByteArray framing = parts.value(2);
+    const QByteArray text = playlistText(parts.value(3).toLongLong());
+    const qint64 permille = parts.value(4).toLongLong();
+    const QByteArray close = parts.value(5);
+    const bool gzip = framing.startsWith("gzip-");
+    const QByteArray payload = gzip ? gzipped(text) : text;
+    const bool chunked = framing.endsWith("chunked");
+    const bool sized = framing.endsWith("sized") && !framing.endsWith("unsized");
+
+    QByteArray wire;
+    qint64 lastCut = payload.size() - 1; // the last byte is what a cut always keeps back
+    if (chunked) {
+        // Chunks of uneven sizes, so cuts land in sizes, data and line ends alike.
+        quint32 state = quint32(text.size()) * 2654435761U + 1;
+        for (qint64 from = 0; from < payload.size();) {
+            state = state * 1664525U + 1013904223U;
+            const qint64 n = std::min<qint64>(payload.size() - from, 1 + (state >> 8) % 3000);
+            wire += QByteArray::number(n, 16) + "\r\n" + payload.mid(from, n) + "\r\n";
+            from += n;
+        }
+        lastCut = wire.size(); // everything but the last chunk
+        wire += "0\r\n\r\n";
+    } else {
+        wire = payload;
+    }
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\n";
+    if (gzip)
+        head += "Content-Encoding: gzip\r\n";
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (sized)
+        head += "Content-Length: " + QByteArray::number(payload.size()) + "\r\n";
+    else
+        head += "Connection: close\r\n";
+    head += "\r\n";
+    const qint64 keep = permille < 0 ? wire.size() : std::max<qint64>(0, lastCut) * std::min<qint64>(permille, 1000) / 1000;
+    if (sendAll(client, head) && sendAll(client, QByteArrayView(wire).first(keep)))
+        m_sent += keep;
+    if (close == "rst") {
+        const linger reset{1, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    } else if (close == "half") {
+        ::shutdown(client, SHUT_WR);
+        // Until the reader hangs up (bounded, so a reader that never does cannot hold the server).
+        const timeval limit{10, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char sink[1024];
+        while (::recv(client, sink, sizeof sink, 0) > 0) {
+        }
+    }
+    ::close(client);
+}
+
 void BodyServer::serve(int client)
 {
     char request[4096];
@@ -53,6 +152,10 @@ void BodyServer::serve(int client)
     const QByteArray line = got > 0 ? QByteArray(request, int(got)).split('\n').first() : QByteArray();
     const QList<QByteArray> parts = line.split(' ');
     const QByteArray path = parts.size() > 1 ? parts[1] : QByteArray();
+    if (path.startsWith("/cut/")) {
+        serveCut(client, path.split('/'));
+        return;
+    }
     const bool endless = path == "/endless";
     const bool sized = path.startsWith("/sized/");
     const qint64 total = path.mid(path.lastIndexOf('/') + 1).toLongLong();

@@ -13,6 +13,14 @@
 //   /endless           a body that never ends (no length; the connection closes on the reader);
 //   /sized/<bytes>     that many bytes, announced by Content-Length;
 //   /unsized/<bytes>   that many bytes without a length (ended by closing).
+//   /cut/<framing>/<bytes>/<permille>/<close>
+//                      a playlist-like text of that many bytes, framed as `framing` (sized,
+//                      chunked, unsized, gzip-sized, gzip-chunked, gzip-unsized), whose framed
+//                      body breaks off that far (0-1000 per mille) into what may be cut: all of
+//                      the body on the wire but its last byte, or for chunks, but the last chunk
+//                      (-1: sent whole). A reader that checks the framing can always tell. `close`
+//                      is fin (an orderly close), rst (a reset) or half (the server stops sending
+//                      and waits for the reader to hang up).
 // Memory tests and benchmarks need this: FakeServer builds whole answers in memory first.
 class BodyServer {
 public:
@@ -22,11 +30,14 @@ public:
     BodyServer &operator=(const BodyServer &) = delete;
 
     QUrl url(const QString &path) const;
+    // The text a /cut/ path frames, for comparing what arrived whole.
+    static QByteArray playlistText(qint64 bytes);
     qint64 sent() const { return m_sent; }
 
 private:
     void accepting();
     void serve(int client);
+    void serveCut(int client, const QList<QByteArray> &parts);
 
     int m_listener = -1;
     quint16 m_port = 0;

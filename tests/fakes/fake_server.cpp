@@ -193,7 +193,15 @@ private:
             socket->disconnectFromHost();
             return;
         }
-        const QByteArray body = response.gzip ? gzipBytes(response.body) : response.body;
+        QByteArray body = response.gzip ? gzipBytes(response.body) : response.body;
+        if (response.chunked) {
+            QByteArray framed;
+            for (qsizetype from = 0; from < body.size(); from += 4096) {
+                const QByteArray piece = body.mid(from, 4096);
+                framed += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            }
+            body = framed + "0\r\n\r\n";
+        }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.code) + ' ' + reason(response.code) + "\r\n";
         if (!response.contentType.isEmpty()) {
             head += "Content-Type: " + response.contentType;
@@ -205,7 +213,10 @@ private:
             head += "Content-Encoding: gzip\r\n";
         for (const auto &[name, value] : response.headers)
             head += name + ": " + value + "\r\n";
-        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (response.chunked)
+            head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        else
+            head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
         socket->write(head);
 
         if (response.closeAfter >= 0) {

@@ -44,6 +44,8 @@ struct FakeResponse {
     std::chrono::milliseconds trickle{0};  // send the body in small pieces, one per interval
     qsizetype trickleBytes = 1;            // size of one trickled piece
     qint64 closeAfter = -1;                // announce the whole body, send this many bytes, then close
+    bool chunked = false;                  // frame the body in chunks instead of Content-Length
+                                           // (closeAfter then counts the framed bytes)
     QByteArray raw;                        // when set: written verbatim (malformed HTTP), then close
 
     static FakeResponse ok(QByteArray body, QByteArray contentType = "text/plain", QByteArray charset = {});

@@ -5,6 +5,8 @@
 #include "fakes/fake_server.h"
 
 #include <QHostAddress>
+#include <QMap>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTcpServer>
 #include <QTest>
@@ -61,6 +63,7 @@ private slots:
     void bodyLimit_data();
     void bodyLimit();
     void endlessBodyStopsNearTheLimit();
+    void cutBodiesAreNeverWhole();
 
 private:
     HttpClient m_http;
@@ -390,6 +393,60 @@ void TestHttpClient::endlessBodyStopsNearTheLimit()
     QCOMPARE(answer->error, QStringLiteral("body too large"));
     QVERIFY(answer->body.isEmpty());
     QVERIFY2(server.sent() < limit + 64 * 1024 * 1024, qPrintable(QString::number(server.sent())));
+}
+
+// A server that breaks the connection inside a body: whatever the framing (a declared length, the
+// chunks' last-chunk mark, a gzip stream's own end), a body that stopped short of it is a failed
+// exchange and never a 200 with part of the bytes. Every tenth load is sent whole and must arrive.
+void TestHttpClient::cutBodiesAreNeverWhole()
+{
+    const QByteArray framings[] = {"chunked", "sized", "gzip-chunked", "gzip-sized", "gzip-unsized"};
+    const QByteArray closes[] = {"fin", "half", "rst"};
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("seed %u", seed);
+    QRandomGenerator random(seed);
+    BodyServer server;
+    const int loads = 600;
+    int cut = 0;
+    int whole = 0;
+    QStringList accepted;
+    QMap<QByteArray, int> acceptedBy;
+    for (int i = 0; i < loads; ++i) {
+        const QByteArray framing = framings[random.bounded(int(std::size(framings)))];
+        const bool sendWhole = i % 10 == 9;
+        // A reset may drop bytes the reader had not taken yet: a whole body ends in an orderly close.
+        const QByteArray close = closes[random.bounded(sendWhole ? 2 : int(std::size(closes)))];
+        const qint64 bytes = 100 + random.bounded(40000);
+        const int permille = sendWhole ? -1 : random.bounded(1001);
+        const bool handSet = random.bounded(2) == 1;
+        const QString path = QStringLiteral("/cut/%1/%2/%3/%4")
+                                 .arg(QString::fromLatin1(framing))
+                                 .arg(bytes)
+                                 .arg(permille)
+                                 .arg(QString::fromLatin1(close));
+        HttpHeaders headers;
+        if (handSet)
+            headers.append(qMakePair(QByteArray("Accept-Encoding"), QByteArray("gzip")));
+        const HttpResponse r = test::wait(m_http.get(server.url(path), headers, longTimeout));
+        if (sendWhole) {
+            ++whole;
+            QVERIFY2(r.is(200), qPrintable(path + QStringLiteral(": ") + r.error));
+            QCOMPARE(r.body, BodyServer::playlistText(bytes));
+            continue;
+        }
+        ++cut;
+        if (r.is(200)) {
+            ++acceptedBy[framing];
+            accepted.append(path + (handSet ? QStringLiteral(" (hand-set encoding)") : QString())
+                            + QStringLiteral(", %1 of %2 bytes").arg(r.body.size()).arg(bytes));
+        } else {
+            QVERIFY(r.body.isEmpty());
+        }
+    }
+    qInfo("%d loads: %d cut, %d whole; %lld cut bodies accepted", loads, cut, whole, qint64(accepted.size()));
+    for (auto it = acceptedBy.cbegin(); it != acceptedBy.cend(); ++it)
+        qInfo("  accepted %s: %d", it.key().constData(), it.value());
+    QVERIFY2(accepted.isEmpty(), qPrintable(accepted.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

@@ -148,7 +148,7 @@ void TestM3uService::manualRedirectSendsPlainGet()
     QCOMPARE(got[0].header("connection").toLower(), QByteArray("keep-alive"));
     QCOMPARE(got[1].path, QStringLiteral("/moved.m3u"));
     QCOMPARE(got[1].rawQuery, QByteArray("x=1"));
-    // Only what Qt adds by itself (its own User-Agent), none of the first request's headers.
+    // Only what the client adds by itself (its own User-Agent), none of the first request's headers.
     QVERIFY(got[1].header("user-agent") != "okhttp/4.9.0");
     QVERIFY(!got[1].hasHeader("accept"));
 }
