@@ -3,6 +3,7 @@
 #include "fakes/fake_xtream.h"
 #include "fakes/media_factory.h"
 #include "common/focus_probe.h"
+#include "common/quick_limits.h"
 #include "common/real_playback.h"
 #include "common/wait.h"
 #include "focus_navigator.h"
@@ -243,6 +244,7 @@ public slots:
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
         qmlRegisterSingletonInstance("ZavoraHomeTest", 1, 0, "HomeTest", &m_helper);
+        QuickLimits::registerIn("ZavoraHomeTest");
     }
 
     void cleanupTestCase()

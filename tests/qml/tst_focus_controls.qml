@@ -162,7 +162,7 @@ TestCase {
 
     function test_focusBtnHighlight(data) {
         testCase.Window.window.width = data.width
-        tryCompare(testCase.Window.window, "width", data.width)
+        tryCompare(testCase.Window.window, "width", data.width, Limits.timeout())
         const btn = makeBtn()
         const highlight = findChild(btn, "focusHighlight")
         compare(highlight.visible, false)
@@ -249,7 +249,7 @@ TestCase {
         flick.contentY = data.start
         const tile = findChild(flick, "tile" + data.tile)
         tile.forceActiveFocus()
-        tryCompare(flick, "contentY", data.contentY)
+        tryCompare(flick, "contentY", data.contentY, Limits.timeout())
         wait(200)
         compare(flick.contentY, data.contentY)
     }
@@ -282,7 +282,7 @@ TestCase {
         const page = createTemporaryObject(nestedScrollComponent, testCase)
         const row = findChild(page, "row")
         findChild(page, "rowTile0").forceActiveFocus()
-        tryCompare(page, "contentY", 1200 + 100 - 670)
+        tryCompare(page, "contentY", 1200 + 100 - 670, Limits.timeout())
         compare(row.contentX, 0)
     }
 
@@ -303,7 +303,7 @@ TestCase {
 
     function test_dashedOutline() {
         const box = createTemporaryObject(dashedComponent, testCase)
-        waitForRendering(box)
+        waitForRendering(box, Limits.timeout())
         const image = grabImage(box)
         const lit = (x, y) => Qt.colorEqual(image.pixel(x, y), "black") === false
         // Along the top edge from the end of the first corner (x = 12.75): 8 drawn, 5 skipped.
