@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -284,12 +285,25 @@ QCoro::Task<> BackgroundDownload::_preloadSample(QString type)
     }
 }
 
+void BackgroundDownload::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit runningChanged();
+}
+
 QCoro::Task<> BackgroundDownload::_loadBackgroundContent()
 {
     QPointer<BackgroundDownload> self(this);
     if (!m_servers->xtreamService() || m_running)
         co_return;
-    m_running = true;
+    setRunning(true);
+    // Every way out ends the pass, the early ones too; a download that is gone tells no one.
+    const auto ending = qScopeGuard([self] {
+        if (self)
+            self->setRunning(false);
+    });
     const quint64 generation = m_servers->generation();
     const auto stillWanted = [&] {
         return self && m_servers->xtreamService() && m_servers->activeServer()
@@ -329,7 +343,6 @@ QCoro::Task<> BackgroundDownload::_loadBackgroundContent()
                 co_return;
         }
     }
-    m_running = false;
 }
 
 QCoro::Task<> BackgroundDownload::_downloadAndSaveType(QString url, QString categoriesAction, QString type)

@@ -335,15 +335,17 @@ private slots:
         storeAccount();
         auto p = provider(10ms);
         test::wait(p->_init());
-        QVERIFY(QTest::qWaitFor([&] { return p->movieLoadState() == "loading"; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return p->movieLoadState() == "loading"; }, test::scaled(10000)));
 
         ServerProfile other;
         other.id = "2";
         other.type = "m3u";
         other.url = m_server->base() + "/other.m3u";
         test::wait(p->activateServer(other));
-        QVERIFY(QTest::qWaitFor([&] { return p->movieLoadState() == "idle"; }, 10000));
-        QTest::qWait(100);
+        QVERIFY(QTest::qWaitFor([&] { return p->movieLoadState() == "idle"; }, test::scaled(10000)));
+        // The pass awaits every save it starts: once it is over, nothing of the old account
+        // can still arrive.
+        QVERIFY(QTest::qWaitFor([&] { return !p->download()->isRunning(); }, test::scaled(10000)));
         QCOMPARE(count("movie"), qint64(0));
         QCOMPARE(count("live"), qint64(1));
         QCOMPARE(setting("movies_complete"), QString());

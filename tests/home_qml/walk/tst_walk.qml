@@ -62,6 +62,13 @@ TestCase {
         tryVerify(() => done, Limits.timeout(30000))
     }
 
+    // The account's full lists are stored: from here on the download replaces no row the walk
+    // reads. The pass started with the activation, before its task ended.
+    function downloaded() {
+        tryCompare(provider.download, "running", false, Limits.timeout(60000))
+        verify(provider.movieLoadState !== "loading" && provider.seriesLoadState !== "loading")
+    }
+
     function setSetting(name, value) {
         HomeTest.setSetting(name, value)
         waitForRendering(app.contentItem, Limits.timeout())
@@ -169,6 +176,7 @@ TestCase {
         app = appComponent.createObject(null, { provider: provider })
         app.requestActivate()
         tryVerify(() => home() !== null && provider.isReady, Limits.timeout(20000))
+        downloaded()
         tryVerify(() => findIn(app.contentItem, "tab_dashboard") !== null, Limits.timeout(10000))
         findIn(app.contentItem, "tab_dashboard").forceActiveFocus()
         waitForRendering(app.contentItem, Limits.timeout())
@@ -262,6 +270,7 @@ TestCase {
         app.requestActivate()
         tryVerify(() => home() !== null && provider.isReady, Limits.timeout(20000))
         tryVerify(() => provider.activeServer && provider.activeServer.host === profile.host, Limits.timeout(20000))
+        downloaded()
         setSetting("language", "en")
         tab("dashboard")
         tryVerify(() => provider.discovery.dashboardLive.count > 0, Limits.timeout(20000))
@@ -314,7 +323,10 @@ TestCase {
         // results may still be reordering, so the movie to expect is the page's, not row 0's.
         const movie = stackTop().entry
         verify(movie && movie.name.indexOf(wanted) >= 0, "the page shows a search result")
-        keyClick(Qt.Key_Return) // OK on the play button, focused first
+        // OK on the play button, once the page has given it the focus.
+        tryVerify(() => findChild(stackTop(), "playButton") && findChild(stackTop(), "playButton").activeFocus,
+                  Limits.timeout(5000))
+        keyClick(Qt.Key_Return)
         tryVerify(() => stackTop().objectName === "playerScreen", Limits.timeout(5000))
         tryVerify(() => provider.currentStream && provider.currentStream.id === movie.id, Limits.timeout(20000))
         // Leaving a movie asks first; Right then OK answers yes.
