@@ -256,9 +256,10 @@ private slots:
             p->search("zed");
             test::wait(std::move(slow));
         }
-        // Everything queued on the database has answered and been handed back.
+        // Everything queued on the database has answered and been handed back: reads run in
+        // order on one thread and their answers come back in that order, so the flows' single
+        // reads were handed back before this later round trip's.
         test::wait(m_data.db()->database());
-        QTest::qWait(50);
         QCOMPARE(p->selectedCategory(), category);
         QCOMPARE(test::namesOf(p->filteredStreams()->rows()), shown);
     }

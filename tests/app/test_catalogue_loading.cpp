@@ -579,10 +579,10 @@ private slots:
         test::wait(p->_init());
         QVERIFY(p->isReady());
         QCOMPARE(p->initProgress(), 0.0); // the instant start: what is stored shows at once
-        QVERIFY(QTest::qWaitFor([&] { return test::wait(m_data.db()->incompleteTypes()).isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return test::wait(m_data.db()->incompleteTypes()).isEmpty(); }, test::scaled(20000)));
         const qint64 extra = source == "api" ? 1 : 0;
         QCOMPARE(count("live") + count("movie") + count("series"), expected + extra);
-        QVERIFY(QTest::qWaitFor([&] { return p->discovery()->dashboardLive()->count() > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return p->discovery()->dashboardLive()->count() > 0; }, test::scaled(5000)));
     }
 
     // A first start through the account's export stores no order of its own; the server's order

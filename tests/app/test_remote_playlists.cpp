@@ -4,6 +4,7 @@
 #include "app_provider.h"
 
 #include "common/holder_fixture.h"
+#include "common/round_trip.h"
 #include "common/wait.h"
 #include "fakes/fake_backend.h"
 #include "fakes/fake_server.h"
@@ -14,6 +15,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -254,8 +257,9 @@ private slots:
 
         // A profile that came from the backend is not sent back.
         test::wait(p->addServer(deviceProfile("server_40", "From the portal", "http://lists/c.m3u")));
-        QTest::qWait(200);
-        QCOMPARE(m_backend->requests("playlists").size(), 1);
+        const QList<FakeRequest> asked = test::requestsBefore(m_backend->server());
+        QCOMPARE(int(std::count_if(asked.begin(), asked.end(), [](const FakeRequest &r) { return r.path.endsWith("/playlists"); })),
+                 1);
 
         m_backend->addPlaylist(row(40, "From the portal", {{"url", "http://lists/c.m3u"}}));
         test::wait(p->deleteServer("1700000000001"));
@@ -314,8 +318,7 @@ private slots:
         test::wait(p->remotePlaylists()->_syncPlaylistsFromServer());
         test::wait(p->addServer(deviceProfile("1700000000001", "Mine", "http://lists/a.m3u")));
         test::wait(p->deleteServer("1700000000001"));
-        QTest::qWait(200);
-        QVERIFY(m_backend->server().requests().isEmpty());
+        QVERIFY(test::requestsBefore(m_backend->server()).isEmpty());
     }
 
     void hourlySync()

@@ -4,6 +4,7 @@
 #include "app_provider.h"
 
 #include "common/records.h"
+#include "common/round_trip.h"
 #include "common/holder_fixture.h"
 #include "common/wait.h"
 #include "fakes/fake_backend.h"
@@ -122,11 +123,14 @@ private slots:
             m_clock->advance(20s);
         }
         m_clock->advance(99s); // 119 s after the third toggle
-        QTest::qWait(200);
+        // Nothing pushed yet, nor on its way: an early upload would be among the requests
+        // answered before a later one of the test's own.
+        QVERIFY(!p->syncService()->isPushing());
+        (void)test::requestsBefore(m_backend->server());
         QCOMPARE(m_backend->uploads().size(), 0);
         m_clock->advance(1s);
-        QTRY_COMPARE(m_backend->uploads().size(), 1);
-        QTRY_VERIFY(!p->syncService()->isPushing());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->uploads().size(), 1, test::scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!p->syncService()->isPushing(), test::scaled(5000));
 
         // The snapshot's keys in their fixed order, favourites newest first.
         const QByteArray body = m_backend->uploads().first();
@@ -353,8 +357,7 @@ private slots:
         p->didChangeAppLifecycleState(AppProvider::AppLifecycleState::paused);
         m_clock->advance(300s);
         test::wait(p->dispose());
-        QTest::qWait(100);
-        QVERIFY(m_backend->server().requests().isEmpty());
+        QVERIFY(test::requestsBefore(m_backend->server()).isEmpty());
         QVERIFY(m_log.isEmpty());
     }
 

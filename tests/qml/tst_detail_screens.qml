@@ -177,7 +177,8 @@ TestCase {
         panel.kind = "tv"
         tryVerify(() => panel.hasDetails, Limits.timeout(5000))
         compare(findChild(panel, "tmdbOverview").text, "New title")
-        wait(1200)
+        // Once the old answer has reached the holder, it still shows the new one.
+        TestCore.waitForTmdbAnswers()
         compare(findChild(panel, "tmdbOverview").text, "New title")
     }
 
@@ -185,7 +186,7 @@ TestCase {
     function test_noTmdbNoRequest() {
         const before = TestCore.tmdbRequests()
         const made = make(movieComponent, { id: "2001", name: "Movie 1", streamType: "movie" }, { tmdb: false })
-        wait(300)
+        TestCore.settle()
         verify(!made.screen.metadata.hasDetails)
         verify(!made.screen.metadata.isLoading)
         compare(TestCore.tmdbRequests(), before)

@@ -250,7 +250,12 @@ TestCase {
         const tile = findChild(flick, "tile" + data.tile)
         tile.forceActiveFocus()
         tryCompare(flick, "contentY", data.contentY, Limits.timeout())
-        wait(200)
+        // It stays there: the focused control asked for its scroll through a queued call, which
+        // ran before this later one, and that scroll has ended.
+        let later = false
+        Qt.callLater(() => later = true)
+        tryVerify(() => later, Limits.timeout())
+        tryVerify(() => !FocusNavigator.isScrolling(flick), Limits.timeout())
         compare(flick.contentY, data.contentY)
     }
 

@@ -271,7 +271,8 @@ TestCase {
         const made = makeScreen(live, { channels: [] })
         compare(made.provider.filteredStreams.count, 0)
         pressKey(Qt.Key_Down)
-        wait(50)
+        // A zap would have reached the engine by the time the holder is quiet.
+        TestCore.settle()
         compare(calls(), [])
         verify(!made.screen.bannerVisible)
     }
@@ -387,7 +388,7 @@ TestCase {
         pressKey(Qt.Key_Return)
         made.screen.focusedButton = 4
         pressKey(Qt.Key_Return)
-        wait(50)
+        TestCore.settle()
         compare(calls(), [])
     }
 

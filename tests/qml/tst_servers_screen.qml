@@ -598,7 +598,7 @@ TestCase {
         findChild(content, "xtreamAdd").forceActiveFocus()
         pressKey(Qt.Key_Return)
         if (!data.added) {
-            wait(50)
+            TestCore.settle()
             verify(dialog.visible)
             compare(TestCore.storedServers().length, 0)
             return
@@ -663,11 +663,12 @@ TestCase {
         verify(layer.visible)
         // Pointer input stays with the layer.
         mouseClick(cards(made.screen)[1])
-        wait(50)
         verify(!popupNamed(made.screen, "serverActionDialog").visible)
         TestCore.stallPanel(0)
         tryVerify(() => done, Limits.timeout(20000))
         tryVerify(() => !layer.visible, Limits.timeout())
+        // Still closed once the load is over: the click never reached the card.
+        verify(!popupNamed(made.screen, "serverActionDialog").visible)
     }
 
     function test_screenshots_data() {
@@ -721,9 +722,9 @@ TestCase {
         const screen = made.stack.currentItem
         compare(screen.objectName, "serversScreen")
         connectFirstCard(screen)
-        tryCompare(made.stack, "busy", false, Limits.timeout())
+        // The connection loads first: the screen is replaced once it has.
+        tryVerify(() => !made.stack.busy && made.stack.currentItem.objectName === "homeScreen", Limits.timeout(20000))
         compare(made.stack.depth, 2)
-        compare(made.stack.currentItem.objectName, "homeScreen")
     }
 
     function test_backClosesPushedScreen() {

@@ -303,7 +303,8 @@ TestCase {
         pressKey(Qt.Key_Escape)
         tryCompare(dialog, "visible", false, Limits.timeout())
         tryVerify(() => screen.activeFocus, Limits.timeout())
-        wait(200)
+        // Read through the database's queue: after any save the dialog might have started.
+        TestCore.settle()
         compare(String(TestCore.storedSettings()[data.setting]), String(expected))
         compare(closed.count, 0)
     }
@@ -410,7 +411,7 @@ TestCase {
         compare(value.text, "48")
         pressKey(Qt.Key_Escape)
         tryCompare(dialog, "visible", false, Limits.timeout())
-        wait(200)
+        TestCore.settle()
         compare(TestCore.storedSettings().subtitleSize, 50)
     }
 

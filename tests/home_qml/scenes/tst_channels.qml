@@ -45,6 +45,10 @@ TestCase {
             if (popup)
                 popup.close()
         }
+        // A number half typed by the function before would be taken during this one.
+        const box = findChild(home(), "channelNumberBox")
+        box.cancel()
+        box.notice = ""
         HomeTest.reset()
         HomeTest.setSetting("parentalPin", "")
         HomeTest.setSetting("language", "en")
@@ -155,15 +159,17 @@ TestCase {
         const box = find("channelNumberBox")
         compare(findIn(home().mainPanel.body, "row_0").number, 1)
 
+        const events = record(box)
         digits("15")
         compare(box.digits, "15")
         verify(box.visible)
         if (data.tag === "wide")
             shot("number_entry")
-        wait(700)
-        verify(!playing("live_News_3"), "taken before its time")
+        verify(!playing("live_News_3"), "taken at a digit")
         tryVerify(() => playing("live_News_3"), Limits.timeout(3000))
         verify(!box.active)
+        // Taken when its time was up: the box closed first, and the channel followed.
+        compare(events.list, ["box closed", "live_News_3"])
 
         digits("25")
         key(Qt.Key_Return)
@@ -178,13 +184,38 @@ TestCase {
         tryCompare(box, "notice", data.tag === "wide" ? "No channel 999" : "No channel 999", Limits.timeout(3000))
         verify(playing("live_Kids_1"))
 
-        // Back drops a number half typed.
+        // Back drops a number half typed: nothing is left to take when its time would be up.
         digits("3")
         key(Qt.Key_Escape)
         verify(!box.active)
+        compare(box.digits, "")
         verify(!home().exitDialogOpen)
-        wait(1700)
         verify(playing("live_Kids_1"))
+        events.stop()
+    }
+
+    // What happens from now on, in order: the channel that starts playing (its id) and the
+    // number box closing ("box closed"), until stop().
+    function record(box) {
+        const events = { list: [] }
+        let last = provider.currentStream ? provider.currentStream.id : ""
+        const onChange = () => {
+            const id = provider.currentStream ? provider.currentStream.id : ""
+            if (id !== last && id !== "")
+                events.list.push(id)
+            last = id
+        }
+        const onBox = () => {
+            if (!box.active)
+                events.list.push("box closed")
+        }
+        provider.changed.connect(onChange)
+        box.activeChanged.connect(onBox)
+        events.stop = () => {
+            provider.changed.disconnect(onChange)
+            box.activeChanged.disconnect(onBox)
+        }
+        return events
     }
 
     // L toggles between the channel playing and the one before, on the list and in the player,

@@ -201,6 +201,8 @@ TestCase {
         verify(findChild(sheet.contentItem, "sheetRow_" + row).activeFocus)
         key(Qt.Key_Return)
         tryCompare(sheet, "visible", false, Limits.timeout())
+        // The sheet hands the focus back through a queued call: wait for it before moving it.
+        tryVerify(() => find("categoryButton").activeFocus, Limits.timeout())
         tryCompare(provider, "selectedCategory", "Drama", Limits.timeout(5000))
         tryCompare(chip("category"), "visible", true, Limits.timeout())
         compare(chipTexts(), ["❤ مفضلة", "⏱ سجل", "الكل", "📂 Drama"])
@@ -296,7 +298,8 @@ TestCase {
         switchTo("live")
         let done = false
         provider.playStreamQml(provider.filteredStreams.get(0)).then(() => done = true)
-        tryVerify(() => done, Limits.timeout(5000))
+        // The real engine opens the stream: as long as the walk gives it.
+        tryVerify(() => done, Limits.timeout(20000))
         const preview = find("portraitPreview")
         tryCompare(preview, "visible", true, Limits.timeout())
         compare(findChild(preview, "previewName").text, provider.filteredStreams.get(0).name)
@@ -412,8 +415,9 @@ TestCase {
         for (const name of ["tile_movie_1", "tile_movie_0"]) {
             const tile = findChild(screen, name)
             tile.forceActiveFocus()
+            const before = provider.library.favorites.count
             HomeTest.holdKey(tile, Qt.Key_Return, 5)
-            wait(100)
+            tryCompare(provider.library.favorites, "count", before - 1, Limits.timeout())
         }
         tryCompare(findChild(screen, "favoritesEmpty"), "visible", true, Limits.timeout(5000))
         compare(findChild(screen, "emptyText").text, "لا يوجد محتوى في المفضلة")
