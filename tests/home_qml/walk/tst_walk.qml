@@ -323,8 +323,8 @@ TestCase {
         // results may still be reordering, so the movie to expect is the page's, not row 0's.
         const movie = stackTop().entry
         verify(movie && movie.name.indexOf(wanted) >= 0, "the page shows a search result")
-        // OK on the play button, once the page has given it the focus.
-        tryVerify(() => findChild(stackTop(), "playButton") && findChild(stackTop(), "playButton").activeFocus,
+        // OK on the play button, once the page holds the focus and shows it there.
+        tryVerify(() => stackTop().activeFocus && findChild(stackTop(), "playButton").showsFocus,
                   Limits.timeout(5000))
         keyClick(Qt.Key_Return)
         tryVerify(() => stackTop().objectName === "playerScreen", Limits.timeout(5000))
