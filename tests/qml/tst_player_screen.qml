@@ -508,7 +508,8 @@ TestCase {
         for (let i = 0; i < data.presses; ++i)
             pressKey(Qt.Key_Return)
         tryVerify(() => made.provider.settings.subtitleSize === data.expected, Limits.timeout())
-        compare(TestCore.storedSettings().subtitleSize, data.expected)
+        // The holder takes the value before its save reaches the file.
+        tryVerify(() => TestCore.storedSettings().subtitleSize === data.expected, Limits.timeout())
         compare(findChild(made.screen, "subtitleSizeValue").text, String(data.expected))
     }
 
