@@ -330,6 +330,21 @@ bool FocusNavigator::focusPrevious(QQuickItem *from)
     return step(from, false);
 }
 
+namespace {
+const char *const kScrollName = "zavoraBringIntoView";
+} // namespace
+
+bool FocusNavigator::isScrolling(QQuickItem *area) const
+{
+    if (!area)
+        return false;
+    const auto running = area->findChildren<QPropertyAnimation *>(QLatin1String(kScrollName),
+                                                                  Qt::FindDirectChildrenOnly);
+    return std::any_of(running.begin(), running.end(), [](const QPropertyAnimation *a) {
+        return a->state() == QAbstractAnimation::Running;
+    });
+}
+
 void FocusNavigator::bringIntoView(QQuickItem *item)
 {
     if (!item || !item->window() || !item->isVisible())
@@ -363,13 +378,12 @@ void FocusNavigator::bringIntoView(QQuickItem *item)
     if (std::abs(target - s) < 0.5)
         return;
 
-    static const char *kName = "zavoraBringIntoView";
-    const auto running = area->findChildren<QPropertyAnimation *>(QLatin1String(kName),
+    const auto running = area->findChildren<QPropertyAnimation *>(QLatin1String(kScrollName),
                                                                   Qt::FindDirectChildrenOnly);
     for (QPropertyAnimation *previous : running)
         previous->stop();
     auto *animation = new QPropertyAnimation(area, "contentY", area);
-    animation->setObjectName(QLatin1String(kName));
+    animation->setObjectName(QLatin1String(kScrollName));
     animation->setDuration(150);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
     animation->setStartValue(s);

@@ -78,6 +78,8 @@ public:
     // start when it was scrolled by less than 50); a bottom edge closer than 30 to the window's
     // bottom lands 50 above it. Animated over 150 ms.
     Q_INVOKABLE void bringIntoView(QQuickItem *item);
+    // Whether a scroll bringIntoView started is still moving `area`.
+    Q_INVOKABLE bool isScrolling(QQuickItem *area) const;
 
     bool keyboardActive() const { return m_keyboardActive; }
     void setKeyboardActive(bool active);

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
@@ -220,12 +221,25 @@ QCoro::Task<> BackgroundDownload::_preloadSample(QString type)
     }
 }
 
+void BackgroundDownload::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit runningChanged();
+}
+
 QCoro::Task<> BackgroundDownload::_loadBackgroundContent()
 {
     QPointer<BackgroundDownload> self(this);
     if (!m_servers->xtreamService() || m_running)
         co_return;
-    m_running = true;
+    setRunning(true);
+    // Every way out ends the pass, the early ones too; a download that is gone tells no one.
+    const auto ending = qScopeGuard([self] {
+        if (self)
+            self->setRunning(false);
+    });
     const quint64 generation = m_servers->generation();
     const auto stillWanted = [&] {
         return self && m_servers->xtreamService() && m_servers->activeServer()
@@ -265,7 +279,6 @@ QCoro::Task<> BackgroundDownload::_loadBackgroundContent()
                 co_return;
         }
     }
-    m_running = false;
 }
 
 QCoro::Task<> BackgroundDownload::_downloadAndSaveType(QString url, QString categoriesAction, QString type)

@@ -36,6 +36,9 @@ class BackgroundDownload : public QObject {
     Q_PROPERTY(int bgSeriesTotal READ bgSeriesTotal NOTIFY progressChanged)
     // 0..100, or undefined when nothing is measurable.
     Q_PROPERTY(QVariant bgPercent READ bgPercentValue NOTIFY progressChanged)
+    // A pass over the lists is under way: waiting to start, downloading, or resting between
+    // types. Its end is the point after which the download changes no list.
+    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
 
 public:
     struct Parts {
@@ -60,6 +63,7 @@ public:
     // Overall progress of the running downloads, 0..100; nullopt when nothing is measurable.
     std::optional<int> bgPercent() const;
     QVariant bgPercentValue() const;
+    bool isRunning() const { return m_running; }
 
     // What one full-list download hands to its worker: copied there, shared with nothing.
     struct BackgroundRequest {
@@ -97,6 +101,7 @@ public:
 
 signals:
     void progressChanged();
+    void runningChanged();
 
 private:
     struct TypeProgress {
@@ -106,6 +111,7 @@ private:
     };
     TypeProgress &progressOf(const QString &type);
     void settle(const QString &type, const QString &state);
+    void setRunning(bool running);
 
     DatabaseService *m_db;
     ServerManager *m_servers;

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "common/records.h"
+#include "common/holder_fixture.h"
 #include "common/wait.h"
 #include <sqlite3.h>
 
@@ -40,19 +41,16 @@ void rawSql(const QString &path, const char *sql)
 class TestAppProvider : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DatabaseService> m_db;
-
-    QString dbPath() const { return m_dir->filePath("zavora_v4.db"); }
+    test::HolderFixture m_data;
 
     std::unique_ptr<AppProvider> provider()
     {
-        return std::make_unique<AppProvider>(m_db.get(), false);
+        return m_data.holder();
     }
 
     void seedLive()
     {
-        test::wait(m_db->saveStreams({
+        test::wait(m_data.db()->saveStreams({
             entry("1", "beta", "live", "News"),
             entry("2", "Alpha", "live", "Sports"),
             entry("3", "alpha", "live", "Kids"),
@@ -62,30 +60,21 @@ class TestAppProvider : public QObject {
         }));
     }
 
-    QTemporaryDir m_config;
-
 private slots:
     void initTestCase()
     {
         // Installation settings of this run only: no TMDB key, no user config touched.
-        QVERIFY(m_config.isValid());
-        qputenv("ZAVORA_CONFIG_DIR", m_config.path().toUtf8());
-        qunsetenv("ZAVORA_TMDB_API_KEY");
-        qunsetenv("ZAVORA_BACKEND_URL");
-        ApiSecurity::reload();
+        QVERIFY(m_data.isolateInstallation());
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_db = std::make_unique<DatabaseService>(dbPath());
+        QVERIFY(m_data.open());
     }
 
     void cleanup()
     {
-        m_db.reset();
-        m_dir.reset();
+        m_data.close();
     }
 
     void startValues()
@@ -164,7 +153,7 @@ private slots:
         s.hiddenLiveCategories = {"Sports", "Nope"};
         test::wait(p->updateSettings(s));
         p->catalogue()->setCurrentType("live");
-        p->catalogue()->setCategoryCounts(test::wait(m_db->getCategoryCounts("live")));
+        p->catalogue()->setCategoryCounts(test::wait(m_data.db()->getCategoryCounts("live")));
         p->catalogue()->_applyHiddenFilter("live");
         QCOMPARE(p->categories()->names(), (QStringList{"الكل", "Kids", "News"}));
         for (const auto &[name, count] : p->catalogue()->categoryCounts())
@@ -187,7 +176,7 @@ private slots:
         QVERIFY(p->catalogue()->typeCache().contains("movie_Action"));
 
         // The second choice of the same category must not read the database again.
-        test::wait(m_db->clearAllStreams());
+        test::wait(m_data.db()->clearAllStreams());
         test::wait(p->filterByCategory("Action"));
         QCOMPARE(p->filteredStreams()->count(), 2);
 
@@ -267,9 +256,10 @@ private slots:
             p->search("zed");
             test::wait(std::move(slow));
         }
-        // Everything queued on the database has answered and been handed back.
-        test::wait(m_db->database());
-        QTest::qWait(50);
+        // Everything queued on the database has answered and been handed back: reads run in
+        // order on one thread and their answers come back in that order, so the flows' single
+        // reads were handed back before this later round trip's.
+        test::wait(m_data.db()->database());
         QCOMPARE(p->selectedCategory(), category);
         QCOMPARE(test::namesOf(p->filteredStreams()->rows()), shown);
     }
@@ -309,9 +299,9 @@ private slots:
             ServerProfile sp;
             sp.id = id;
             sp.isActive = ids.indexOf(id) == activeIndex;
-            test::wait(m_db->saveServer(sp));
+            test::wait(m_data.db()->saveServer(sp));
         }
-        test::wait(m_db->saveSetting("language", "en"));
+        test::wait(m_data.db()->saveSetting("language", "en"));
         auto p = provider();
         QSignalSpy changed(p.get(), &AppProvider::changed);
         test::wait(p->_init());
@@ -327,10 +317,10 @@ private slots:
     void startUpFailureIsReported()
     {
         // A data "folder" that is a file cannot hold a database.
-        QFile blocker(m_dir->filePath("blocker"));
+        QFile blocker(m_data.path("blocker"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        DatabaseService broken(m_dir->filePath("blocker/zavora_v4.db"));
+        DatabaseService broken(m_data.path("blocker/zavora_v4.db"));
         AppProvider p(&broken, false);
         test::wait(p._init());
         QVERIFY(p.isReady());
@@ -355,13 +345,13 @@ private slots:
         QFETCH(qint64, position);
         QFETCH(qint64, duration);
         seedLive();
-        test::wait(m_db->updateWatchProgress("5", position, duration));
+        test::wait(m_data.db()->updateWatchProgress("5", position, duration));
         // History is read with the dashboard, which start-up loads for the active playlist.
         ServerProfile active;
         active.id = "1";
         active.type = "m3u";
         active.isActive = true;
-        test::wait(m_db->saveServer(active));
+        test::wait(m_data.db()->saveServer(active));
         auto p = provider();
         test::wait(p->_init());
         QCOMPARE(p->history()->count(), 1);
@@ -371,9 +361,9 @@ private slots:
 
     void failedSettingsSaveEscapesWithoutNotifying()
     {
-        test::wait(m_db->saveSetting("probe", "1")); // creates the file
-        rawSql(dbPath(), "CREATE TRIGGER refuse BEFORE INSERT ON settings "
-                         "BEGIN SELECT RAISE(ABORT, 'read-only installation'); END;");
+        test::wait(m_data.db()->saveSetting("probe", "1")); // creates the file
+        rawSql(m_data.dbPath(), "CREATE TRIGGER refuse BEFORE INSERT ON settings "
+                                "BEGIN SELECT RAISE(ABORT, 'read-only installation'); END;");
         auto p = provider();
         QSignalSpy changed(p.get(), &AppProvider::changed);
         AppSettings s;

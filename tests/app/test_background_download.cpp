@@ -4,6 +4,7 @@
 #include "app_provider.h"
 
 #include "common/records.h"
+#include "common/holder_fixture.h"
 #include "common/wait.h"
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
@@ -47,9 +48,7 @@ struct Seen {
 class TestBackgroundDownload : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_config;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DatabaseService> m_db;
+    test::HolderFixture m_data;
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<FakeXtream> m_xtream;
 
@@ -64,14 +63,14 @@ class TestBackgroundDownload : public QObject {
         profile.username = m_xtream->username();
         profile.password = m_xtream->password();
         profile.isActive = true;
-        test::wait(m_db->saveServer(profile));
-        test::wait(m_db->saveStreams({exported("m3u_1", "live"), exported("m3u_2", "movie"),
-                                      exported("m3u_3", "movie"), exported("m3u_4", "series")}));
+        test::wait(m_data.db()->saveServer(profile));
+        test::wait(m_data.db()->saveStreams({exported("m3u_1", "live"), exported("m3u_2", "movie"),
+                                             exported("m3u_3", "movie"), exported("m3u_4", "series")}));
     }
 
     std::unique_ptr<AppProvider> provider(std::chrono::milliseconds backgroundDelay)
     {
-        auto p = std::make_unique<AppProvider>(m_db.get(), false);
+        auto p = m_data.holder();
         p->setXtreamTimeouts({2000ms, 2000ms, 2000ms, 10000ms});
         AppProvider::CatalogueTimings t;
         t.backgroundDelay = backgroundDelay;
@@ -83,10 +82,10 @@ class TestBackgroundDownload : public QObject {
         return p;
     }
 
-    qint64 count(const QString &type) { return test::wait(m_db->countStreamsByType(type)); }
+    qint64 count(const QString &type) { return test::wait(m_data.db()->countStreamsByType(type)); }
     QString setting(const QString &key)
     {
-        return test::wait(m_db->getSetting(key)).value_or(QString());
+        return test::wait(m_data.db()->getSetting(key)).value_or(QString());
     }
 
     static bool waitForState(AppProvider *p, const QString &movie, const QString &series)
@@ -98,18 +97,12 @@ class TestBackgroundDownload : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_config.isValid());
-        qputenv("ZAVORA_CONFIG_DIR", m_config.path().toUtf8());
-        qunsetenv("ZAVORA_TMDB_API_KEY");
-        qunsetenv("ZAVORA_BACKEND_URL");
-        ApiSecurity::reload();
+        QVERIFY(m_data.isolateInstallation());
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
+        QVERIFY(m_data.open());
         m_server = std::make_unique<FakeServer>();
         QVERIFY(m_server->isListening());
         m_xtream = std::make_unique<FakeXtream>(*m_server);
@@ -119,8 +112,7 @@ private slots:
     {
         m_xtream.reset();
         m_server.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_data.close();
     }
 
     // The worker counts the server's array whatever the kind; only movies and series become
@@ -166,7 +158,7 @@ private slots:
         QFETCH(QString, category);
         m_xtream->serveGenerated(0, 10000, 3000, 4);
         storeAccount();
-        test::wait(m_db->addFavorite("m3u_3"));
+        test::wait(m_data.db()->addFavorite("m3u_3"));
 
         auto p = provider(300ms);
         QVERIFY(!p->bgPercent());
@@ -232,7 +224,7 @@ private slots:
         // The full lists supersede the exported copies, except what the user marked.
         QCOMPARE(count("movie"), qint64(10001));
         QCOMPARE(count("series"), qint64(3000));
-        QCOMPARE(test::idsOf(test::wait(m_db->getFavorites())), QStringList{"m3u_3"});
+        QCOMPARE(test::idsOf(test::wait(m_data.db()->getFavorites())), QStringList{"m3u_3"});
     }
 
     void oneListFromThePanel_data()
@@ -303,7 +295,7 @@ private slots:
         QCOMPARE(count("series"), qint64(saved + (state == "done" ? 0 : 1)));
         QCOMPARE(setting("series_complete"), state == "done" ? QString("true") : QString());
         // The worker stores series under the same ids as the foreground load.
-        const QStringList ids = test::idsOf(test::wait(m_db->getStreamsByTypeAndCategory("series", "Drama", 2000)));
+        const QStringList ids = test::idsOf(test::wait(m_data.db()->getStreamsByTypeAndCategory("series", "Drama", 2000)));
         QCOMPARE(ids.size(), saved);
         if (saved > 0)
             QCOMPARE(ids.filter(QRegularExpression("^series_\\d+$")).size(), saved);
@@ -332,7 +324,7 @@ private slots:
         StreamList copies;
         for (int i = 0; i < exported - 2; ++i)
             copies << ::exported("m3u_e" + QString::number(i), "movie");
-        test::wait(m_db->saveStreams(copies));
+        test::wait(m_data.db()->saveStreams(copies));
         QCOMPARE(count("movie"), qint64(exported));
 
         auto p = provider(1h);
@@ -347,7 +339,7 @@ private slots:
     {
         m_xtream->serveGenerated(0, 700, 400, 2);
         storeAccount();
-        test::wait(m_db->saveSetting("movies_complete", "true"));
+        test::wait(m_data.db()->saveSetting("movies_complete", "true"));
         auto p = provider(10ms);
         test::wait(p->_init());
         QVERIFY(waitForState(p.get(), "done", "done"));
@@ -374,15 +366,17 @@ private slots:
         storeAccount();
         auto p = provider(10ms);
         test::wait(p->_init());
-        QVERIFY(QTest::qWaitFor([&] { return p->movieLoadState() == "loading"; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return p->movieLoadState() == "loading"; }, test::scaled(10000)));
 
         ServerProfile other;
         other.id = "2";
         other.type = "m3u";
         other.url = m_server->base() + "/other.m3u";
         test::wait(p->activateServer(other));
-        QVERIFY(QTest::qWaitFor([&] { return p->movieLoadState() == "idle"; }, 10000));
-        QTest::qWait(100);
+        QVERIFY(QTest::qWaitFor([&] { return p->movieLoadState() == "idle"; }, test::scaled(10000)));
+        // The pass awaits every save it starts: once it is over, nothing of the old account
+        // can still arrive.
+        QVERIFY(QTest::qWaitFor([&] { return !p->download()->isRunning(); }, test::scaled(10000)));
         QCOMPARE(count("movie"), qint64(0));
         QCOMPARE(count("live"), qint64(1));
         QCOMPARE(setting("movies_complete"), QString());

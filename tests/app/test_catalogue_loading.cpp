@@ -7,6 +7,7 @@
 #include "xtream_service.h"
 
 #include "common/records.h"
+#include "common/holder_fixture.h"
 #include "common/wait.h"
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
@@ -55,17 +56,13 @@ const char *const kPlaylist = "#EXTM3U\n"
 class TestCatalogueLoading : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_config;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DatabaseService> m_db;
+    test::HolderFixture m_data;
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<FakeXtream> m_xtream;
 
-    QString dbPath() const { return m_dir->filePath("zavora_v4.db"); }
-
     std::unique_ptr<AppProvider> provider()
     {
-        auto p = std::make_unique<AppProvider>(m_db.get(), false);
+        auto p = m_data.holder();
         p->setXtreamTimeouts({1500ms, 1500ms, 1500ms, 5000ms});
         M3uService::Options options;
         options.timeout = 3000ms;
@@ -99,23 +96,17 @@ class TestCatalogueLoading : public QObject {
         return p;
     }
 
-    qint64 count(const QString &type) { return test::wait(m_db->countStreamsByType(type)); }
+    qint64 count(const QString &type) { return test::wait(m_data.db()->countStreamsByType(type)); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_config.isValid());
-        qputenv("ZAVORA_CONFIG_DIR", m_config.path().toUtf8());
-        qunsetenv("ZAVORA_TMDB_API_KEY");
-        qunsetenv("ZAVORA_BACKEND_URL");
-        ApiSecurity::reload();
+        QVERIFY(m_data.isolateInstallation());
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_db = std::make_unique<DatabaseService>(dbPath());
+        QVERIFY(m_data.open());
         m_server = std::make_unique<FakeServer>();
         QVERIFY(m_server->isListening());
         m_xtream = std::make_unique<FakeXtream>(*m_server);
@@ -128,8 +119,7 @@ private slots:
     {
         m_xtream.reset();
         m_server.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_data.close();
     }
 
     // ---- activation ------------------------------------------------------------------------
@@ -189,7 +179,7 @@ private slots:
         old.name = "Old channel";
         old.streamType = "live";
         old.categoryName = "Old";
-        test::wait(m_db->saveStreams({old}));
+        test::wait(m_data.db()->saveStreams({old}));
 
         ServerProfile profile = kind == "xtream" ? xtreamProfile()
                                 : kind == "m3u"  ? m3uProfile("200", "/list.m3u")
@@ -208,7 +198,7 @@ private slots:
             profile.url = m_server->base() + "/list.m3u";
         } else if (fault == "wrong password")
             profile.password = "wrong";
-        test::wait(m_db->saveServer(profile));
+        test::wait(m_data.db()->saveServer(profile));
 
         auto p = provider();
         test::wait(p->activateServer(profile));
@@ -220,7 +210,7 @@ private slots:
         QVERIFY(p->activeServer());
         QCOMPARE(p->activeServer()->id, profile.id);
 
-        const QList<ServerProfile> stored = test::wait(m_db->getServers());
+        const QList<ServerProfile> stored = test::wait(m_data.db()->getServers());
         QCOMPARE(stored.size(), 1);
         QVERIFY(stored.first().isActive);
         QCOMPARE(stored.first().expirationDate.value_or(QString()), expiry);
@@ -266,7 +256,7 @@ private slots:
         test::wait(p->activateServer(xtreamProfile()));
         QVERIFY(p->errorMessageText().isEmpty());
         if (!removed.isEmpty())
-            rawSql(dbPath(), "DELETE FROM streams WHERE streamType IN (" + removed.toUtf8() + ")");
+            rawSql(m_data.dbPath(), "DELETE FROM streams WHERE streamType IN (" + removed.toUtf8() + ")");
         m_server->clearRequests();
 
         QSignalSpy changed(p.get(), &AppProvider::changed);
@@ -411,7 +401,7 @@ private slots:
         }
         if (profile == "m3u") {
             ServerProfile p = m3uProfile("7", fault == "down" ? "/nothing.m3u" : "/list.m3u");
-            test::wait(m_db->saveServer(p));
+            test::wait(m_data.db()->saveServer(p));
         } else if (profile == "xtream") {
             ServerProfile p;
             p.id = "8";
@@ -419,12 +409,12 @@ private slots:
             p.host = m_server->base();
             p.username = "user";
             p.password = "pass";
-            test::wait(m_db->saveServer(p));
+            test::wait(m_data.db()->saveServer(p));
         }
         if (fault == "refusing database") {
-            test::wait(m_db->saveSetting("probe", "1"));
-            rawSql(dbPath(), "CREATE TRIGGER refuse BEFORE INSERT ON streams "
-                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+            test::wait(m_data.db()->saveSetting("probe", "1"));
+            rawSql(m_data.dbPath(), "CREATE TRIGGER refuse BEFORE INSERT ON streams "
+                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
         }
 
         auto p = provider();
@@ -465,7 +455,7 @@ private slots:
         stored.host = m_server->base();
         stored.username = "user";
         stored.password = "pass";
-        test::wait(m_db->saveServer(stored));
+        test::wait(m_data.db()->saveServer(stored));
         {
             auto first = provider();
             test::wait(first->_init());
@@ -473,7 +463,7 @@ private slots:
             // The category orders are stored behind the screen; their requests end before the
             // provider goes silent.
             for (const QString type : {"live", "movie", "series"})
-                QTRY_VERIFY(test::wait(m_db->getSetting("category_order_" + type)).has_value());
+                QTRY_VERIFY(test::wait(m_data.db()->getSetting("category_order_" + type)).has_value());
         }
         // Everything the provider is asked from now on stays unanswered.
         m_xtream.reset();
@@ -501,7 +491,7 @@ private slots:
                                                       "audio/x-mpegurl", "utf-8"));
         ServerProfile list = m3uProfile("9", "/live.m3u");
         list.isActive = true;
-        test::wait(m_db->saveServer(list));
+        test::wait(m_data.db()->saveServer(list));
         for (int start = 0; start < 2; ++start) {
             auto p = provider();
             test::wait(p->_init());
@@ -572,27 +562,27 @@ private slots:
                 m.id = "77";
                 m.streamType = "movie";
                 movie << m;
-                test::wait(m_db->saveStreams(movie)); // a sample stored earlier
+                test::wait(m_data.db()->saveStreams(movie)); // a sample stored earlier
             }
         }
         profile.isActive = true;
-        test::wait(m_db->saveServer(profile));
+        test::wait(m_data.db()->saveServer(profile));
         const qint64 expected = whole.size();
         QVERIFY(expected > committed);
-        test::wait(m_db->saveStreams(whole.mid(0, committed)));
+        test::wait(m_data.db()->saveStreams(whole.mid(0, committed)));
         for (const QString &type : marked)
-            rawSql(dbPath(), "INSERT INTO settings (key, value) VALUES ('catalogue_incomplete_"
-                                 + type.toUtf8() + "', 'true')");
-        QCOMPARE(test::wait(m_db->incompleteTypes()), marked);
+            rawSql(m_data.dbPath(), "INSERT INTO settings (key, value) VALUES ('catalogue_incomplete_"
+                                        + type.toUtf8() + "', 'true')");
+        QCOMPARE(test::wait(m_data.db()->incompleteTypes()), marked);
 
         auto p = provider();
         test::wait(p->_init());
         QVERIFY(p->isReady());
         QCOMPARE(p->initProgress(), 0.0); // the instant start: what is stored shows at once
-        QVERIFY(QTest::qWaitFor([&] { return test::wait(m_db->incompleteTypes()).isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return test::wait(m_data.db()->incompleteTypes()).isEmpty(); }, test::scaled(20000)));
         const qint64 extra = source == "api" ? 1 : 0;
         QCOMPARE(count("live") + count("movie") + count("series"), expected + extra);
-        QVERIFY(QTest::qWaitFor([&] { return p->discovery()->dashboardLive()->count() > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return p->discovery()->dashboardLive()->count() > 0; }, test::scaled(5000)));
     }
 
     // A first start through the account's export stores no order of its own; the server's order
@@ -601,12 +591,12 @@ private slots:
     {
         ServerProfile stored = xtreamProfile();
         stored.isActive = true;
-        test::wait(m_db->saveServer(stored));
+        test::wait(m_data.db()->saveServer(stored));
         auto p = provider();
         test::wait(p->_init());
         QVERIFY(p->isReady());
         const auto setting = [&](const QString &type) {
-            return test::wait(m_db->getSetting("category_order_" + type)).value_or(QString());
+            return test::wait(m_data.db()->getSetting("category_order_" + type)).value_or(QString());
         };
         for (const QString type : {"live", "movie", "series"})
             QTRY_VERIFY2(!setting(type).isEmpty(), qPrintable(type));
@@ -616,7 +606,7 @@ private slots:
         for (const QJsonValue &v : order)
             serverOrder << v.toString();
         QStringList listed;
-        for (const auto &[name, count] : test::wait(m_db->getCategoryCounts("live"))) {
+        for (const auto &[name, count] : test::wait(m_data.db()->getCategoryCounts("live"))) {
             if (serverOrder.contains(name))
                 listed << name;
         }

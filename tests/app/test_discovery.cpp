@@ -1,6 +1,7 @@
 #include "app_provider.h"
 #include "common/records.h"
 #include "api_security.h"
+#include "common/holder_fixture.h"
 #include "common/wait.h"
 #include "fakes/fake_server.h"
 
@@ -63,10 +64,8 @@ const QStringList trendingSeriesTitles = {"Breaking Bad", QString::fromUtf8("ب�
 class TestDiscovery : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_config;
+    test::HolderFixture m_data;
     std::unique_ptr<FakeServer> m_tmdb;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DatabaseService> m_db;
     std::chrono::milliseconds m_tmdbDelay{0};
 
     std::unique_ptr<TmdbService> m_tmdbService;
@@ -78,15 +77,14 @@ class TestDiscovery : public QObject {
     Discovery *discovery()
     {
         m_discovery.reset();
-        m_library = std::make_unique<Library>(m_db.get());
-        m_discovery = std::make_unique<Discovery>(m_db.get(), m_library.get(), m_tmdbService.get());
+        m_library = std::make_unique<Library>(m_data.db());
+        m_discovery = std::make_unique<Discovery>(m_data.db(), m_library.get(), m_tmdbService.get());
         return m_discovery.get();
     }
 
     std::unique_ptr<AppProvider> provider()
     {
-        return std::make_unique<AppProvider>(
-            AppProvider::Services{.database = m_db.get(), .tmdb = m_tmdbService.get()}, false);
+        return m_data.holder({.tmdb = m_tmdbService.get()});
     }
 
     // A catalogue with a few thousand fillers around the titles the cases look for.
@@ -108,7 +106,7 @@ class TestDiscovery : public QObject {
         for (int i = 0; i < 500; ++i)
             rows << entry(QString("sf%1").arg(i), QString("Filler Show %1").arg(i, 3, 10, QChar('0')),
                           "series", "Archive", "4.0");
-        test::wait(m_db->saveStreams(rows));
+        test::wait(m_data.db()->saveStreams(rows));
     }
 
     void serveTmdb()
@@ -135,10 +133,9 @@ class TestDiscovery : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_config.isValid());
+        QVERIFY(m_data.isolateInstallation());
         m_tmdb = std::make_unique<FakeServer>();
         QVERIFY(m_tmdb->isListening());
-        qputenv("ZAVORA_CONFIG_DIR", m_config.path().toUtf8());
         qputenv("ZAVORA_TMDB_API_KEY", "0123456789abcdef0123456789abcdef");
         qputenv("ZAVORA_TMDB_API_BASE", m_tmdb->base().toUtf8());
         ApiSecurity::reload();
@@ -147,9 +144,7 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
+        QVERIFY(m_data.open());
         m_tmdbDelay = std::chrono::milliseconds(0);
         m_tmdb->clearRequests();
         serveTmdb();
@@ -160,8 +155,7 @@ private slots:
     {
         m_discovery.reset();
         m_library.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_data.close();
     }
 
     void trendingMatch_data()
@@ -280,7 +274,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(StreamList, extra);
         QFETCH(QString, tiedPrefix);
-        test::wait(m_db->saveStreams(extra));
+        test::wait(m_data.db()->saveStreams(extra));
         auto p = discovery();
         const StreamList got = test::wait(p->findSimilarLocal(tmdbItem(5, query, "movie")));
         QVERIFY(got.size() <= 8);
@@ -315,10 +309,8 @@ private slots:
         QFETCH(QString, type);
         QFETCH(StreamList, pool);
         // A catalogue of just the pool.
-        m_db.reset();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
-        test::wait(m_db->saveStreams(pool));
+        QVERIFY(m_data.open());
+        test::wait(m_data.db()->saveStreams(pool));
         auto p = discovery();
 
         QSet<QString> seen;
@@ -339,12 +331,10 @@ private slots:
     // An Arabic-only trending title leaves no key, so it cannot qualify every title with a space.
     void smartPickIgnoresKeylessTrendingTitles()
     {
-        m_db.reset();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
-        test::wait(m_db->saveStreams({entry("w1", "Two Words", "series", "Drama", "3.0"),
-                                      entry("w2", "Other Show", "series", "Drama", "2.0"),
-                                      entry("w3", "Solo", "series", "Drama", "8.0")}));
+        QVERIFY(m_data.open());
+        test::wait(m_data.db()->saveStreams({entry("w1", "Two Words", "series", "Drama", "3.0"),
+                                             entry("w2", "Other Show", "series", "Drama", "2.0"),
+                                             entry("w3", "Solo", "series", "Drama", "8.0")}));
         m_tmdb->route("/trending/tv/day", FakeResponse::json(tmdbAnswer({QString::fromUtf8("باب الحارة")}, 1)));
         auto p = discovery();
         test::wait(p->_loadDashboard());
@@ -422,7 +412,7 @@ private slots:
         active.id = "1";
         active.type = "m3u";
         active.isActive = true;
-        test::wait(m_db->saveServer(active));
+        test::wait(m_data.db()->saveServer(active));
         auto p = provider();
         test::wait(p->_init());
         QVERIFY(p->isReady());

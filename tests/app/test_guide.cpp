@@ -9,6 +9,7 @@
 #include "m3u_service.h"
 #include "server_manager.h"
 #include "xtream_json.h"
+#include "common/holder_fixture.h"
 #include "common/wait.h"
 
 #include <QDateTime>
@@ -57,13 +58,13 @@ const QByteArray kPlaylist =
 class TestGuide : public QObject {
     Q_OBJECT
 
+    test::HolderFixture m_data;
+
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DatabaseService> m_db;
     std::unique_ptr<ServerManager> m_servers;
     std::unique_ptr<FakeServer> m_server;
 
-    QString guidePath() const { return m_dir->filePath("zavora_guide.db"); }
+    QString guidePath() const { return m_data.path("zavora_guide.db"); }
 
     std::unique_ptr<Guide> makeGuide()
     {
@@ -107,9 +108,8 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
-        m_servers = std::make_unique<ServerManager>(m_db.get());
+        QVERIFY(m_data.open());
+        m_servers = std::make_unique<ServerManager>(m_data.db());
         m_server = std::make_unique<FakeServer>();
     }
 
@@ -117,8 +117,7 @@ private slots:
     {
         m_server.reset();
         m_servers.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_data.close();
     }
 
     // The playlist's own guide: channels by id and by name, offsets turned to UTC (across the

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "common/records.h"
+#include "common/holder_fixture.h"
 #include "common/wait.h"
 
 // The parental lock against a real catalogue file: blocked and adult categories leave every
@@ -35,13 +36,11 @@ const QStringList kBlocked{"Scary Film"};
 class TestParentalLock : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DatabaseService> m_db;
-    QTemporaryDir m_config;
+    test::HolderFixture m_data;
 
     void seed()
     {
-        test::wait(m_db->saveStreams({
+        test::wait(m_data.db()->saveStreams({
             entry("1", "News One", "live", "News"),
             entry("2", "Late Show", "live", "XXX Adults"),
             entry("3", "News Two", "live", "News"),
@@ -51,10 +50,10 @@ class TestParentalLock : public QObject {
             entry("7", "Nice Film", "movie", "Family", "7.5"),
         }));
         // The user's own lists hold locked entries too.
-        test::wait(m_db->addFavorite("2"));
-        test::wait(m_db->addFavorite("1"));
-        test::wait(m_db->updateWatchProgress("6", 10, 100));
-        test::wait(m_db->updateWatchProgress("7", 10, 100));
+        test::wait(m_data.db()->addFavorite("2"));
+        test::wait(m_data.db()->addFavorite("1"));
+        test::wait(m_data.db()->updateWatchProgress("6", 10, 100));
+        test::wait(m_data.db()->updateWatchProgress("7", 10, 100));
     }
 
     static AppSettings withPin(const QStringList &blocked = {"Horror"})
@@ -70,13 +69,13 @@ class TestParentalLock : public QObject {
     {
         QStringList names;
         for (const QString type : {"live", "movie"}) {
-            names += test::namesOf(test::wait(m_db->getStreamsByTypeAndCategory(type, "الكل", 200)));
-            for (const auto &[category, count] : test::wait(m_db->getCategoryCounts(type)))
-                names += test::namesOf(test::wait(m_db->getStreamsByTypeAndCategory(type, category, 200)));
-            names += test::namesOf(test::wait(m_db->searchStreams(type, "o")));
-            names += test::namesOf(test::wait(m_db->searchStreams(type, "%t%")));
-            names += test::namesOf(test::wait(m_db->getTopRatedStreams(type)));
-            names += test::namesOf(test::wait(m_db->getNewestStreams(type)));
+            names += test::namesOf(test::wait(m_data.db()->getStreamsByTypeAndCategory(type, "الكل", 200)));
+            for (const auto &[category, count] : test::wait(m_data.db()->getCategoryCounts(type)))
+                names += test::namesOf(test::wait(m_data.db()->getStreamsByTypeAndCategory(type, category, 200)));
+            names += test::namesOf(test::wait(m_data.db()->searchStreams(type, "o")));
+            names += test::namesOf(test::wait(m_data.db()->searchStreams(type, "%t%")));
+            names += test::namesOf(test::wait(m_data.db()->getTopRatedStreams(type)));
+            names += test::namesOf(test::wait(m_data.db()->getNewestStreams(type)));
         }
         test::wait(p.library()->reloadFavorites());
         test::wait(p.library()->reloadHistory());
@@ -90,25 +89,18 @@ class TestParentalLock : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_config.isValid());
-        qputenv("ZAVORA_CONFIG_DIR", m_config.path().toUtf8());
-        qunsetenv("ZAVORA_TMDB_API_KEY");
-        qunsetenv("ZAVORA_BACKEND_URL");
-        ApiSecurity::reload();
+        QVERIFY(m_data.isolateInstallation());
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
+        QVERIFY(m_data.open());
         seed();
     }
 
     void cleanup()
     {
-        m_db.reset();
-        m_dir.reset();
+        m_data.close();
     }
 
     void adultNames_data()
@@ -151,7 +143,7 @@ private slots:
     {
         QFETCH(AppSettings, settings);
         QFETCH(QStringList, hidden);
-        AppProvider p(m_db.get(), false);
+        AppProvider p(m_data.db(), false);
         test::wait(p.updateSettings(settings));
         QStringList expected = kShown + kAdult + kBlocked + QStringList{"Nice Film"};
         for (const QString &name : hidden)
@@ -162,7 +154,7 @@ private slots:
 
     void thePinOpensAndLockCloses()
     {
-        AppProvider p(m_db.get(), false);
+        AppProvider p(m_data.db(), false);
         test::wait(p.updateSettings(withPin()));
         ParentalLock *lock = p.lock();
         QVERIFY(lock->enabled());
@@ -170,7 +162,7 @@ private slots:
 
         // The category list: locked categories are one row at the end, with what it hides.
         p.catalogue()->setCurrentType("live");
-        test::wait(p.catalogue()->_showType("live", test::wait(m_db->getCategoryCounts("live"))));
+        test::wait(p.catalogue()->_showType("live", test::wait(m_data.db()->getCategoryCounts("live"))));
         const QStringList names = p.categories()->names();
         QCOMPARE(names.size(), 4);
         QCOMPARE(names.first(), QString("الكل"));
@@ -193,7 +185,7 @@ private slots:
         QVERIFY(!lock->hiding());
         QCOMPARE(filterChanged.count(), 1);
         QCOMPARE(everythingShown(p).size(), 7);
-        test::wait(p.catalogue()->_showType("live", test::wait(m_db->getCategoryCounts("live"))));
+        test::wait(p.catalogue()->_showType("live", test::wait(m_data.db()->getCategoryCounts("live"))));
         QCOMPARE(p.categories()->names().constLast(), CatalogueBrowser::lockedRow()); // to lock again
         QCOMPARE(p.categories()->rows().constLast().count, 0);
         QVERIFY(p.categories()->names().contains("XXX Adults"));
@@ -216,17 +208,17 @@ private slots:
     // The backend copy of the user's lists is whole: the lock only hides.
     void theBackendCopyKeepsLockedEntries()
     {
-        AppProvider p(m_db.get(), false);
+        AppProvider p(m_data.db(), false);
         test::wait(p.updateSettings(withPin()));
-        QCOMPARE(test::namesOf(test::wait(m_db->getFavorites())), QStringList{"News One"});
-        QCOMPARE(test::wait(m_db->getFavorites(DatabaseService::LockScope::All)).size(), 2);
-        QCOMPARE(test::namesOf(test::wait(m_db->getHistory())), QStringList{"Nice Film"});
-        QCOMPARE(test::wait(m_db->getHistory(DatabaseService::LockScope::All)).size(), 2);
+        QCOMPARE(test::namesOf(test::wait(m_data.db()->getFavorites())), QStringList{"News One"});
+        QCOMPARE(test::wait(m_data.db()->getFavorites(DatabaseService::LockScope::All)).size(), 2);
+        QCOMPARE(test::namesOf(test::wait(m_data.db()->getHistory())), QStringList{"Nice Film"});
+        QCOMPARE(test::wait(m_data.db()->getHistory(DatabaseService::LockScope::All)).size(), 2);
     }
 
     void wrongPinsAreSlowedDown()
     {
-        AppProvider p(m_db.get(), false);
+        AppProvider p(m_data.db(), false);
         test::wait(p.updateSettings(withPin()));
         ParentalLock *lock = p.lock();
         qint64 now = 1'000'000;
@@ -315,14 +307,14 @@ private slots:
 
     void channelNumbers()
     {
-        AppProvider p(m_db.get(), false);
+        AppProvider p(m_data.db(), false);
         ChannelNumbers *numbers = p.numbers();
         test::wait(numbers->reload());
         QCOMPARE(numbers->numberOf("1"), 1);
         QCOMPARE(numbers->numberOf("5"), 5);
         QCOMPARE(numbers->numberOf("6"), 0); // a movie
 
-        test::wait(m_db->replaceChannelMarks({{"3", 101, false}, {"1", 100, false}}));
+        test::wait(m_data.db()->replaceChannelMarks({{"3", 101, false}, {"1", 100, false}}));
         test::wait(numbers->reload());
         QCOMPARE(numbers->numberOf("1"), 100);
         QCOMPARE(numbers->numberOf("3"), 101);
@@ -337,7 +329,7 @@ private slots:
         QVERIFY(test::wait(numbers->entryOf(104)));
 
         // A new playlist starts without the old numbers.
-        test::wait(m_db->clearAllStreams());
+        test::wait(m_data.db()->clearAllStreams());
         test::wait(numbers->reload());
         QCOMPARE(numbers->numberOf("1"), 0);
     }
@@ -345,36 +337,36 @@ private slots:
     // An entry the panel marks adult is locked wherever it is filed, search included.
     void panelAdultMarks()
     {
-        AppProvider p(m_db.get(), false);
-        test::wait(m_db->replaceChannelMarks({{"5", 0, true}}));
+        AppProvider p(m_data.db(), false);
+        test::wait(m_data.db()->replaceChannelMarks({{"5", 0, true}}));
         test::wait(p.updateSettings(withPin()));
         QCOMPARE(everythingShown(p), (QStringList{"News One", "News Two", "Nice Film"}));
-        QVERIFY(test::namesOf(test::wait(m_db->searchStreams("live", "Fun"))).isEmpty());
-        QVERIFY(!test::wait(m_db->getStreamById("5")));
+        QVERIFY(test::namesOf(test::wait(m_data.db()->searchStreams("live", "Fun"))).isEmpty());
+        QVERIFY(!test::wait(m_data.db()->getStreamById("5")));
         // "Kids" held nothing else: it leaves the categories, its entry counts as locked.
         p.catalogue()->setCurrentType("live");
-        test::wait(p.catalogue()->_showType("live", test::wait(m_db->getCategoryCounts("live"))));
+        test::wait(p.catalogue()->_showType("live", test::wait(m_data.db()->getCategoryCounts("live"))));
         QVERIFY(!p.categories()->names().contains("Kids"));
         QCOMPARE(p.categories()->rows().constFirst().count, 2);
         QCOMPARE(p.categories()->rows().constLast().count, 3);
         AppSettings adultAllowed = withPin();
         adultAllowed.showAdultContent = true;
         test::wait(p.updateSettings(adultAllowed));
-        QCOMPARE(test::namesOf(test::wait(m_db->searchStreams("live", "Fun"))), QStringList{"Kids Fun"});
+        QCOMPARE(test::namesOf(test::wait(m_data.db()->searchStreams("live", "Fun"))), QStringList{"Kids Fun"});
     }
 
     void lastChannelToggles()
     {
-        AppProvider p(m_db.get(), false);
-        const StreamModel one = test::wait(m_db->getStreamById("1")).value();
-        const StreamModel five = test::wait(m_db->getStreamById("5")).value();
+        AppProvider p(m_data.db(), false);
+        const StreamModel one = test::wait(m_data.db()->getStreamById("1")).value();
+        const StreamModel five = test::wait(m_data.db()->getStreamById("5")).value();
         QVERIFY(!test::wait(p.playLastChannel()));
         test::wait(p.playStream(one));
         QVERIFY(!p.playback()->previousChannel());
         test::wait(p.playStream(five));
         QCOMPARE(p.playback()->previousChannel()->id, QString("1"));
         // A movie in between changes nothing.
-        test::wait(p.playStream(test::wait(m_db->getStreamById("7")).value()));
+        test::wait(p.playStream(test::wait(m_data.db()->getStreamById("7")).value()));
         test::wait(p.playStream(five));
         QCOMPARE(p.playback()->previousChannel()->id, QString("1"));
 
@@ -384,7 +376,7 @@ private slots:
         QCOMPARE(p.currentStream()->id, QString("5"));
 
         // A channel locked meanwhile is not toggled to.
-        test::wait(p.playStream(test::wait(m_db->getStreamById("2")).value()));
+        test::wait(p.playStream(test::wait(m_data.db()->getStreamById("2")).value()));
         test::wait(p.playStream(five));
         test::wait(p.updateSettings(withPin()));
         QVERIFY(!test::wait(p.playLastChannel()));

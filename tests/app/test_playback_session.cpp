@@ -3,6 +3,7 @@
 #include "database_service.h"
 #include "playback_session.h"
 
+#include "common/holder_fixture.h"
 #include "common/wait.h"
 #include "fakes/fake_engine.h"
 
@@ -50,15 +51,14 @@ PlaybackTimings fastTimings()
 class TestPlaybackSession : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DatabaseService> m_db;
+    test::HolderFixture m_data;
     std::unique_ptr<FakeEngine> m_engine;
     std::unique_ptr<StreamListModel> m_history;
     std::unique_ptr<PlaybackSession> m_session;
 
     void make(PlaybackTimings timings = fastTimings(), AppSettings settings = {})
     {
-        m_session = std::make_unique<PlaybackSession>(m_db.get(), m_engine.get(), m_history.get(), timings);
+        m_session = std::make_unique<PlaybackSession>(m_data.db(), m_engine.get(), m_history.get(), timings);
         m_session->setSettings(settings);
     }
 
@@ -68,23 +68,21 @@ class TestPlaybackSession : public QObject {
         return std::any_of(rows.begin(), rows.end(), [&](const StreamModel &s) { return s.id == id; });
     }
 
-    QVariantMap stored(const QString &id) { return test::wait(m_db->getWatchProgress(id)); }
+    QVariantMap stored(const QString &id) { return test::wait(m_data.db()->getWatchProgress(id)); }
 
     // A saved place of 50 s out of 100, so that playing `id` resumes: the resume notice is set
     // and cleared after the automatic track choice's moment (see fastTimings()).
     void arrangeResume(const QString &id)
     {
-        test::wait(m_db->saveStream(entry(id, "movie")));
-        test::wait(m_db->updateWatchProgress(id, 50, 100));
+        test::wait(m_data.db()->saveStream(entry(id, "movie")));
+        test::wait(m_data.db()->updateWatchProgress(id, 50, 100));
         m_engine->setDuration(100);
     }
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
+        QVERIFY(m_data.open());
         m_engine = std::make_unique<FakeEngine>();
         m_history = std::make_unique<StreamListModel>();
         make();
@@ -95,8 +93,7 @@ private slots:
         m_session.reset();
         m_engine.reset();
         m_history.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_data.close();
     }
 
     void liveAddressFollowsTheFormatSetting_data()
@@ -150,8 +147,8 @@ private slots:
         QFETCH(qint64, duration);
         QFETCH(bool, resumeSetting);
         QFETCH(bool, seeks);
-        test::wait(m_db->saveStream(entry("m", "movie")));
-        test::wait(m_db->updateWatchProgress("m", position, duration));
+        test::wait(m_data.db()->saveStream(entry("m", "movie")));
+        test::wait(m_data.db()->updateWatchProgress("m", position, duration));
         AppSettings settings;
         settings.resumePlayback = resumeSetting;
         make(fastTimings(), settings);
@@ -176,8 +173,8 @@ private slots:
 
     void resumeWaitsForTheDuration()
     {
-        test::wait(m_db->saveStream(entry("m", "movie")));
-        test::wait(m_db->updateWatchProgress("m", 40, 100));
+        test::wait(m_data.db()->saveStream(entry("m", "movie")));
+        test::wait(m_data.db()->updateWatchProgress("m", 40, 100));
         test::wait(m_session->playStream(entry("m", "movie")));
         QVERIFY(m_engine->seeks.isEmpty()); // the duration is still unknown
         m_engine->setDuration(100);
@@ -264,7 +261,7 @@ private slots:
         QVERIFY(inHistory("m"));
         m_engine->finish(true);
         QVERIFY(!inHistory("m"));
-        QTRY_VERIFY(test::wait(m_db->getHistory()).isEmpty());
+        QTRY_VERIFY(test::wait(m_data.db()->getHistory()).isEmpty());
     }
 
     void liveReconnects()
@@ -308,8 +305,8 @@ private slots:
     void aReplacedMovieIsNotResumed()
     {
         arrangeResume("a");
-        test::wait(m_db->saveStream(entry("b", "movie")));
-        test::wait(m_db->updateWatchProgress("b", 30, 100));
+        test::wait(m_data.db()->saveStream(entry("b", "movie")));
+        test::wait(m_data.db()->updateWatchProgress("b", 30, 100));
         m_engine->openDelay = 30ms;
         auto first = m_session->playStream(entry("a", "movie"));
         QSignalSpy notice(m_session.get(), &PlaybackSession::resumePositionChanged);
@@ -350,7 +347,7 @@ private slots:
 
     void withoutAnEngineNothingPlays()
     {
-        PlaybackSession session(m_db.get(), nullptr, m_history.get(), fastTimings());
+        PlaybackSession session(m_data.db(), nullptr, m_history.get(), fastTimings());
         test::wait(session.playStream(entry("1", "live")));
         session.togglePlayPause();
         session.seekRelative(10);

@@ -3,6 +3,8 @@
 // database file.
 #include "app_provider.h"
 
+#include "common/holder_fixture.h"
+#include "common/round_trip.h"
 #include "common/wait.h"
 #include "fakes/fake_backend.h"
 #include "fakes/fake_server.h"
@@ -13,6 +15,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -62,20 +66,19 @@ QStringList activeIds(const QList<ServerProfile> &list)
 class TestRemotePlaylists : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DatabaseService> m_db;
+    test::HolderFixture m_data;
     std::unique_ptr<FakeBackend> m_backend;
     std::unique_ptr<FakeServer> m_panelServer;
     std::unique_ptr<FakeXtream> m_panel;
 
     std::unique_ptr<AppProvider> holder(const BackendClient &backend)
     {
-        const QString machine = m_dir->filePath("machine-id");
+        const QString machine = m_data.path("machine-id");
         QFile f(machine);
         if (f.open(QIODevice::WriteOnly))
             f.write("0f2c9d7e1a2b4c3d8e9f00112233445a\n");
         f.close();
-        auto p = std::make_unique<AppProvider>(AppProvider::Services{.database = m_db.get(), .backend = backend}, false);
+        auto p = m_data.holder({.backend = backend});
         p->identity()->setMachineIdSource({.regProgram = {}, .idFiles = {machine}});
         test::wait(p->identity()->_ensureDeviceIdentity());
         p->remotePlaylists()->setTimeout(1s);
@@ -84,13 +87,12 @@ class TestRemotePlaylists : public QObject {
 
     std::unique_ptr<AppProvider> holder() { return holder(m_backend->client()); }
 
-    QList<ServerProfile> stored() { return test::wait(m_db->getServers()); }
+    QList<ServerProfile> stored() { return test::wait(m_data.db()->getServers()); }
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
+        QVERIFY(m_data.open());
         m_backend = std::make_unique<FakeBackend>();
         m_panelServer = std::make_unique<FakeServer>();
         m_panel = std::make_unique<FakeXtream>(*m_panelServer);
@@ -102,8 +104,7 @@ private slots:
         m_panel.reset();
         m_panelServer.reset();
         m_backend.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_data.close();
     }
 
     // Each row's form, read into a profile or skipped on its own.
@@ -183,7 +184,7 @@ private slots:
         auto p = holder();
         test::wait(p->remotePlaylists()->_loadPlaylistsFromServer());
         QCOMPARE(p->activeServer()->id, QString("server_2"));
-        test::wait(m_db->saveStreams({StreamModel{.id = "old", .name = "Old", .streamType = "movie"}}));
+        test::wait(m_data.db()->saveStreams({StreamModel{.id = "old", .name = "Old", .streamType = "movie"}}));
 
         QJsonArray rows = m_backend->playlists();
         rows.removeAt(1);
@@ -194,9 +195,9 @@ private slots:
         const QList<ServerProfile> profiles = stored();
         QVERIFY(!find(profiles, "server_2"));
         QCOMPARE(activeIds(profiles), QStringList({"server_3"}));
-        QVERIFY(test::wait(m_db->searchStreams("movie", "Old")).isEmpty());
-        QVERIFY(test::wait(m_db->hasStreams("movie")));
-        QVERIFY(test::wait(m_db->hasStreams("live")));
+        QVERIFY(test::wait(m_data.db()->searchStreams("movie", "Old")).isEmpty());
+        QVERIFY(test::wait(m_data.db()->hasStreams("movie")));
+        QVERIFY(test::wait(m_data.db()->hasStreams("live")));
         QCOMPARE(p->currentType(), QString("dashboard"));
     }
 
@@ -256,8 +257,9 @@ private slots:
 
         // A profile that came from the backend is not sent back.
         test::wait(p->addServer(deviceProfile("server_40", "From the portal", "http://lists/c.m3u")));
-        QTest::qWait(200);
-        QCOMPARE(m_backend->requests("playlists").size(), 1);
+        const QList<FakeRequest> asked = test::requestsBefore(m_backend->server());
+        QCOMPARE(int(std::count_if(asked.begin(), asked.end(), [](const FakeRequest &r) { return r.path.endsWith("/playlists"); })),
+                 1);
 
         m_backend->addPlaylist(row(40, "From the portal", {{"url", "http://lists/c.m3u"}}));
         test::wait(p->deleteServer("1700000000001"));
@@ -316,8 +318,7 @@ private slots:
         test::wait(p->remotePlaylists()->_syncPlaylistsFromServer());
         test::wait(p->addServer(deviceProfile("1700000000001", "Mine", "http://lists/a.m3u")));
         test::wait(p->deleteServer("1700000000001"));
-        QTest::qWait(200);
-        QVERIFY(m_backend->server().requests().isEmpty());
+        QVERIFY(test::requestsBefore(m_backend->server()).isEmpty());
     }
 
     void hourlySync()

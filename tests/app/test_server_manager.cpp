@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "common/holder_fixture.h"
 #include "common/wait.h"
 
 using namespace std::chrono_literals;
@@ -27,27 +28,24 @@ ServerProfile profile(const QString &id, const QString &name)
 class TestServerManager : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DatabaseService> m_db;
+    test::HolderFixture m_data;
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora.db"));
+        QVERIFY(m_data.open("zavora.db"));
     }
 
     void cleanup()
     {
-        m_db.reset();
-        m_dir.reset();
+        m_data.close();
     }
 
     // The remote store matches a device's rows by name: the delete must carry the name the row
     // had, read before the row is gone.
     void addAndDeleteReportTheProfile()
     {
-        ServerManager servers(m_db.get());
+        ServerManager servers(m_data.db());
         QSignalSpy added(&servers, &ServerManager::serverAdded);
         QSignalSpy deleted(&servers, &ServerManager::serverDeleted);
         test::wait(servers.addServer(profile("a", "Home")));
@@ -93,12 +91,12 @@ private slots:
         const QJsonObject object = QJsonDocument::fromJson(answer).object();
         QCOMPARE(ServerManager::refusesAccount(object), refused);
 
-        ServerManager servers(m_db.get());
+        ServerManager servers(m_data.db());
         const ServerProfile stored = profile("a", "Home");
         test::wait(servers.addServer(stored));
         test::wait(servers.recordAccount(stored, object));
         QVERIFY(servers.activeServer());
-        const QList<ServerProfile> rows = test::wait(m_db->getServers());
+        const QList<ServerProfile> rows = test::wait(m_data.db()->getServers());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().expirationDate.value_or(""), expiry);
         QCOMPARE(rows.first().maxConnections.value_or(-1), connections);

@@ -4,6 +4,8 @@
 #include "app_provider.h"
 
 #include "common/records.h"
+#include "common/round_trip.h"
+#include "common/holder_fixture.h"
 #include "common/wait.h"
 #include "fakes/fake_backend.h"
 #include "fakes/fake_engine.h"
@@ -55,15 +57,14 @@ QStringList idsIn(const QJsonArray &entries)
 class TestUserSync : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DatabaseService> m_db;
+    test::HolderFixture m_data;
     std::unique_ptr<FakeBackend> m_backend;
     std::unique_ptr<ManualClock> m_clock;
     QStringList m_log;
 
     QString machineFile()
     {
-        const QString path = m_dir->filePath("machine-id");
+        const QString path = m_data.path("machine-id");
         if (!QFile::exists(path)) {
             QFile f(path);
             if (f.open(QIODevice::WriteOnly))
@@ -76,8 +77,7 @@ class TestUserSync : public QObject {
     std::unique_ptr<AppProvider> start(const BackendClient &backend, SyncTimings timings = {},
                                        std::chrono::milliseconds wait = 4000ms)
     {
-        auto p = std::make_unique<AppProvider>(
-            AppProvider::Services{.database = m_db.get(), .backend = backend, .syncClock = m_clock.get()}, false);
+        auto p = m_data.holder({.backend = backend, .syncClock = m_clock.get()});
         p->identity()->setMachineIdSource({.regProgram = {}, .idFiles = {machineFile()}});
         p->setSyncTimings(timings);
         p->loader()->setSyncWaits(wait, wait);
@@ -92,13 +92,12 @@ class TestUserSync : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
+        QVERIFY(m_data.open());
         m_backend = std::make_unique<FakeBackend>();
         m_clock = std::make_unique<ManualClock>();
         m_log.clear();
         UserSyncService::setLogSink([this](const QString &line) { m_log << line; });
-        test::wait(m_db->saveStreams({movie("m1", "One"), movie("m2", "Two"), movie("m3", "Three")}));
+        test::wait(m_data.db()->saveStreams({movie("m1", "One"), movie("m2", "Two"), movie("m3", "Three")}));
     }
 
     void cleanup()
@@ -110,8 +109,7 @@ private slots:
             QVERIFY2(!line.contains(FakeBackend::kKey), qPrintable(line));
         }
         m_backend.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_data.close();
     }
 
     // Three toggles within a minute: one upload, 120 seconds after the last.
@@ -125,11 +123,14 @@ private slots:
             m_clock->advance(20s);
         }
         m_clock->advance(99s); // 119 s after the third toggle
-        QTest::qWait(200);
+        // Nothing pushed yet, nor on its way: an early upload would be among the requests
+        // answered before a later one of the test's own.
+        QVERIFY(!p->syncService()->isPushing());
+        (void)test::requestsBefore(m_backend->server());
         QCOMPARE(m_backend->uploads().size(), 0);
         m_clock->advance(1s);
-        QTRY_COMPARE(m_backend->uploads().size(), 1);
-        QTRY_VERIFY(!p->syncService()->isPushing());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->uploads().size(), 1, test::scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!p->syncService()->isPushing(), test::scaled(5000));
 
         // The snapshot's keys in their fixed order, favourites newest first.
         const QByteArray body = m_backend->uploads().first();
@@ -220,7 +221,7 @@ private slots:
         test::wait(p->toggleFavorite(movie("m1", "One")));
         if (failure == "key") {
             // The same device signed with a wrong key.
-            UserSyncService other(kMac, m_db.get(), m_backend->client("wrong"), m_clock.get());
+            UserSyncService other(kMac, m_data.db(), m_backend->client("wrong"), m_clock.get());
             test::wait(other.pushNow());
             QVERIFY(!other.lastPushedJson());
         } else {
@@ -264,9 +265,9 @@ private slots:
         QCOMPARE(p->settings().language, QString("en"));
         QCOMPARE(p->settings().layoutMode, QString("list"));
         QCOMPARE(p->settings().subtitleSize, 40.0);
-        QCOMPARE(test::wait(m_db->loadSettings()).language, QString("en"));
+        QCOMPARE(test::wait(m_data.db()->loadSettings()).language, QString("en"));
 
-        const StreamList favorites = test::wait(m_db->getFavorites());
+        const StreamList favorites = test::wait(m_data.db()->getFavorites());
         QCOMPARE(test::idsOf(favorites), QStringList({"s1", "s2", "s3", "m1"}));
         QCOMPARE(favorites[0].name, QString("Lost Film"));
         QCOMPARE(favorites[0].isSeries, true);
@@ -276,7 +277,7 @@ private slots:
         QCOMPARE(favorites[3].name, QString("One"));
         QCOMPARE(test::idsOf(p->favorites()->rows()), test::idsOf(favorites));
 
-        const StreamList history = test::wait(m_db->getHistory());
+        const StreamList history = test::wait(m_data.db()->getHistory());
         QCOMPARE(test::idsOf(history), QStringList({"h1", "h2"}));
         QCOMPARE(history[0].lastPosition, qint64(12));
         QCOMPARE(history[0].totalDuration, qint64(100));
@@ -302,8 +303,8 @@ private slots:
                                      });
         auto p = start();
         QVERIFY(p->isInitialized());
-        QCOMPARE(test::idsOf(test::wait(m_db->getFavorites())), QStringList({"m2"}));
-        QVERIFY(test::wait(m_db->getHistory()).isEmpty());
+        QCOMPARE(test::idsOf(test::wait(m_data.db()->getFavorites())), QStringList({"m2"}));
+        QVERIFY(test::wait(m_data.db()->getHistory()).isEmpty());
     }
 
     void startWithoutBackendData_data()
@@ -333,7 +334,7 @@ private slots:
             m_backend->fail("user_data", FakeResponse::json(R"([{"data":"text"}])"));
         else if (failure == "silent")
             m_backend->fail("user_data", FakeResponse{.silent = true});
-        test::wait(m_db->saveSetting("language", "en"));
+        test::wait(m_data.db()->saveSetting("language", "en"));
 
         auto p = start(m_backend->client(), SyncTimings{.pullTimeout = 2s}, 300ms);
         QVERIFY(p->isInitialized());
@@ -356,8 +357,7 @@ private slots:
         p->didChangeAppLifecycleState(AppProvider::AppLifecycleState::paused);
         m_clock->advance(300s);
         test::wait(p->dispose());
-        QTest::qWait(100);
-        QVERIFY(m_backend->server().requests().isEmpty());
+        QVERIFY(test::requestsBefore(m_backend->server()).isEmpty());
         QVERIFY(m_log.isEmpty());
     }
 
@@ -365,7 +365,7 @@ private slots:
     void pulledSnapshotIsCachedForThirtySeconds()
     {
         m_backend->setUserData(kMac, QJsonObject{{"settings", QJsonObject{{"language", "en"}}}});
-        UserSyncService sync(kMac, m_db.get(), m_backend->client(), m_clock.get());
+        UserSyncService sync(kMac, m_data.db(), m_backend->client(), m_clock.get());
         QVERIFY(test::wait(sync.pullSettings()));
         m_clock->advance(29'999ms);
         test::wait(sync.pullAll());
@@ -387,7 +387,7 @@ private slots:
     void playbackHistoryIsUploaded()
     {
         FakeEngine engine;
-        AppProvider p(AppProvider::Services{.database = m_db.get(), .engine = &engine, .backend = m_backend->client(), .syncClock = m_clock.get()},
+        AppProvider p(AppProvider::Services{.database = m_data.db(), .engine = &engine, .backend = m_backend->client(), .syncClock = m_clock.get()},
                       false);
         p.identity()->setMachineIdSource({.regProgram = {}, .idFiles = {machineFile()}});
         test::wait(p._init());

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/wait.h"
+
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -140,13 +143,16 @@ inline QString focusProblem(const QQuickItem *item)
     return {};
 }
 
-// The same after letting the window settle for up to `ms` (a key may move the focus through a
-// queued call): empty as soon as the focus is sound, else the last problem seen.
+// The same after letting the window settle for up to `ms`, stretched like every wait of the
+// suite (a key may move the focus through a queued call): empty as soon as the focus is sound,
+// else the last problem seen.
 inline QString settledFocusProblem(const QQuickItem *item, int ms = 1000)
 {
     QString problem = focusProblem(item);
-    for (int waited = 0; !problem.isEmpty() && waited < ms; waited += 50) {
-        QTest::qWait(50);
+    QElapsedTimer waited;
+    waited.start();
+    while (!problem.isEmpty() && waited.elapsed() < scaled(ms)) {
+        QTest::qWait(10);
         problem = focusProblem(item);
     }
     return problem;

@@ -177,9 +177,11 @@ private:
             return; // keep the connection open, say nothing
         if (response.delay.count() > 0) {
             QPointer<QTcpSocket> guard(socket);
+            ++m_owner->m_delayed;
             QTimer::singleShot(response.delay, this, [this, guard, response] {
                 if (guard)
                     answer(guard, response);
+                --m_owner->m_delayed;
             });
         } else {
             answer(socket, response);

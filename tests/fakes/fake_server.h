@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -86,6 +87,8 @@ public:
     // Requests to one path, in order.
     QList<FakeRequest> requests(const QString &path) const;
     void clearRequests();
+    // Answers held back by their delay that have not gone out yet.
+    int delayedAnswers() const { return m_delayed; }
 
 private:
     friend class FakeServerWorker;
@@ -98,6 +101,7 @@ private:
     QHash<QString, FakeHandler> m_routes;
     FakeHandler m_fallback;
     QList<FakeRequest> m_requests;
+    std::atomic_int m_delayed{0};
 };
 
 // gzip-compresses bytes (also handy for tests that build answers by hand).

@@ -3,6 +3,7 @@
 #include "fakes/fake_xtream.h"
 #include "fakes/media_factory.h"
 #include "common/focus_probe.h"
+#include "common/quick_limits.h"
 #include "common/real_playback.h"
 #include "common/wait.h"
 #include "focus_navigator.h"
@@ -19,6 +20,7 @@
 #include <QQuickWindow>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQuickTest>
 
 #include <memory>
@@ -31,9 +33,23 @@ class HomeTest : public QObject {
 public:
     Q_INVOKABLE QObject *provider() const { return AppProvider::instance(); }
 
+    // The quiet point between scene functions, which share this holder: no loading flow runs,
+    // no download pass is under way, and every read and write queued on the database so far
+    // has answered and been handed back (they run and answer in order). What one function
+    // started ends here instead of running on into the next.
+    Q_INVOKABLE void quiet()
+    {
+        AppProvider *p = AppProvider::instance();
+        const auto idle = [p] { return !p->isLoading() && !p->download()->isRunning(); };
+        if (!QTest::qWaitFor(idle, int(test::waitLimit().count())))
+            qFatal("the holder did not come to rest");
+        test::wait(p->databaseService()->database());
+    }
+
     // Back to a fresh start: nothing watched, no favourites, no TMDB rows, nothing playing.
     Q_INVOKABLE void reset()
     {
+        quiet();
         AppProvider *p = AppProvider::instance();
         DatabaseService *db = p->databaseService();
         test::wait(p->stopPlayback());
@@ -237,12 +253,19 @@ public slots:
         FocusNavigator::install();
         prepareDatabase(m_helper.mediaBase());
         m_playback.install();
+        // The full download of an account starts and rests between its lists only briefly:
+        // the walk waits for its end before it reads rows.
+        AppProvider::CatalogueTimings timings;
+        timings.backgroundDelay = std::chrono::milliseconds(10);
+        timings.betweenTypes = std::chrono::milliseconds(10);
+        AppProvider::instance()->setCatalogueTimings(timings);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
         qmlRegisterSingletonInstance("ZavoraHomeTest", 1, 0, "HomeTest", &m_helper);
+        QuickLimits::registerIn("ZavoraHomeTest");
     }
 
     void cleanupTestCase()

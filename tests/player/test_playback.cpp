@@ -3,6 +3,7 @@
 #include "api_security.h"
 #include "app_provider.h"
 #include "catalogue_names.h"
+#include "common/holder_fixture.h"
 #include "common/wait.h"
 #include "fakes/fake_server.h"
 #include "fakes/fake_xtream.h"
@@ -56,11 +57,9 @@ bool makeHls(const QString &dir, const QString &source, const QString &playlist)
 class TestPlayback : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_config;
+    test::HolderFixture m_data;
     QTemporaryDir m_media;
     std::unique_ptr<MediaServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DatabaseService> m_db;
     std::unique_ptr<MpvPlayer> m_engine;
     std::unique_ptr<AppProvider> m_p;
 
@@ -79,7 +78,7 @@ class TestPlayback : public QObject {
         test::wait(m_p->playStream(s));
     }
 
-    QVariantMap stored(const QString &id) { return test::wait(m_db->getWatchProgress(id)); }
+    QVariantMap stored(const QString &id) { return test::wait(m_data.db()->getWatchProgress(id)); }
 
     bool inHistory(const QString &id) const
     {
@@ -90,11 +89,7 @@ class TestPlayback : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_config.isValid());
-        qputenv("ZAVORA_CONFIG_DIR", m_config.path().toUtf8());
-        qunsetenv("ZAVORA_TMDB_API_KEY");
-        qunsetenv("ZAVORA_BACKEND_URL");
-        ApiSecurity::reload();
+        QVERIFY(m_data.isolateInstallation());
         // The engine runs headless: no drawing and no audio device.
         qputenv("ZAVORA_MPV_VO", "null");
         qputenv("ZAVORA_MPV_AO", "null");
@@ -113,9 +108,7 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_db = std::make_unique<DatabaseService>(m_dir->filePath("zavora_v4.db"));
+        QVERIFY(m_data.open());
         m_engine = std::make_unique<MpvPlayer>();
         // The engine's own pace with shorter waits of our own; the rules that depend on the
         // waits are checked on a scripted engine (test_playback_session).
@@ -126,9 +119,7 @@ private slots:
         timings.progressInterval = 1000ms;
         timings.retryAfterEnd = 300ms;
         timings.retryAfterError = 500ms;
-        m_p = std::make_unique<AppProvider>(
-            AppProvider::Services{.database = m_db.get(), .engine = m_engine.get(), .playbackTimings = timings},
-            false);
+        m_p = m_data.holder({.engine = m_engine.get(), .playbackTimings = timings});
         m_server->setRefusing(false);
         m_server->setStatus("live.ts", 0);
     }
@@ -139,8 +130,7 @@ private slots:
             test::wait(m_p->dispose());
         m_p.reset();
         m_engine.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_data.close();
     }
 
     void subtitleOptions_data()
@@ -254,7 +244,7 @@ private slots:
         QFETCH(bool, resumeOn);
         QFETCH(int, expected);
         setSettings([&](AppSettings &s) { s.resumePlayback = resumeOn; });
-        test::wait(m_db->updateWatchProgress("m1", position, duration));
+        test::wait(m_data.db()->updateWatchProgress("m1", position, duration));
         QList<int> notices;
         QObject scope; // the connection ends with this function
         connect(m_p->playback(), &PlaybackSession::resumePositionChanged, &scope,
@@ -403,7 +393,7 @@ private slots:
     void zappingReplacesCleanly()
     {
         setSettings([](AppSettings &s) { s.resumePlayback = true; });
-        test::wait(m_db->updateWatchProgress("m5", 100, 180));
+        test::wait(m_data.db()->updateWatchProgress("m5", 100, 180));
         // The movie is replaced before its resume seek: nothing of it reaches the channel.
         auto first = m_p->playStream(entry("m5", "movie", media("movie.mkv")));
         play(entry("l3", "live", media("live.ts")));
@@ -423,7 +413,7 @@ private slots:
         server.username = "u";
         server.password = "p";
         server.isActive = true;
-        test::wait(m_db->saveServer(server));
+        test::wait(m_data.db()->saveServer(server));
         // No next episode before a list was handed over.
         test::wait(m_p->playNextEpisode());
         QVERIFY(!m_p->currentStream());
@@ -472,13 +462,13 @@ private slots:
         server.host = panel.host();
         server.username = panel.username();
         server.password = panel.password();
-        test::wait(m_db->saveServer(server));
+        test::wait(m_data.db()->saveServer(server));
         test::wait(m_p->activateServer(server));
-        QCOMPARE(test::wait(m_db->countStreamsByType("live")), qint64(5));
-        QCOMPARE(test::wait(m_db->countStreamsByType("movie")), qint64(4));
-        QCOMPARE(test::wait(m_db->countStreamsByType("series")), qint64(3));
+        QCOMPARE(test::wait(m_data.db()->countStreamsByType("live")), qint64(5));
+        QCOMPARE(test::wait(m_data.db()->countStreamsByType("movie")), qint64(4));
+        QCOMPARE(test::wait(m_data.db()->countStreamsByType("series")), qint64(3));
         const auto channelTwo = [this] {
-            const StreamList live = test::wait(m_db->getStreamsByTypeAndCategory("live", allCategory(), 10));
+            const StreamList live = test::wait(m_data.db()->getStreamsByTypeAndCategory("live", allCategory(), 10));
             const auto it = std::find_if(live.begin(), live.end(), [](const StreamModel &s) { return s.id == "2"; });
             return it == live.end() ? std::optional<StreamModel>() : std::optional<StreamModel>(*it);
         };
@@ -487,7 +477,7 @@ private slots:
 
         // The series detail is asked for by the panel's number; its first season's second
         // episode has id 2.
-        const StreamList series = test::wait(m_db->getStreamsByTypeAndCategory("series", allCategory(), 10));
+        const StreamList series = test::wait(m_data.db()->getStreamsByTypeAndCategory("series", allCategory(), 10));
         const auto first = std::find_if(series.begin(), series.end(),
                                         [](const StreamModel &s) { return s.id == "series_1"; });
         QVERIFY(first != series.end());
@@ -506,7 +496,7 @@ private slots:
         test::wait(m_p->stopPlayback());
 
         QVERIFY(channelTwo() == channelBefore);
-        const StreamList history = test::wait(m_db->getHistory());
+        const StreamList history = test::wait(m_data.db()->getHistory());
         QCOMPARE(history.size(), 1);
         QCOMPARE(history.first().id, QString("episode_2"));
         QCOMPARE(history.first().name, first->name + " - Series 1 - S01E02");

@@ -2,6 +2,7 @@
 // under an X server. Media are made by ffmpeg at start and served over 127.0.0.1.
 #include "app_provider.h"
 #include "common/focus_probe.h"
+#include "common/quick_limits.h"
 #include "common/real_playback.h"
 #include "common/wait.h"
 #include "database_service.h"
@@ -111,6 +112,7 @@ public slots:
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
         qmlRegisterSingletonInstance("ZavoraPlayerTest", 1, 0, "TestMedia", &m_media);
+        QuickLimits::registerIn("ZavoraPlayerTest");
     }
 
     void cleanupTestCase() { m_playback.tearDown(); }

@@ -27,7 +27,7 @@ TestCase {
 
     function initTestCase() {
         verify(TestMedia.ready, "media and server")
-        tryVerify(() => AppProvider.isInitialized, 20000)
+        tryVerify(() => AppProvider.isInitialized, Limits.timeout(20000))
         verify(AppProvider.hasActiveServer)
         verify(TestMedia.isSharedHolder(AppProvider))
     }
@@ -41,13 +41,13 @@ TestCase {
     function cleanup() {
         let stopped = false
         AppProvider.stopPlaybackQml().then(() => stopped = true)
-        tryVerify(() => stopped, 10000)
+        tryVerify(() => stopped, Limits.timeout(10000))
     }
 
     function shot(item, name) {
         if (!TestMedia.shotDir)
             return
-        waitForRendering(item)
+        waitForRendering(item, Limits.timeout())
         const image = grabImage(item)
         image.save(TestMedia.shotDir + "/" + name + ".png")
         TestMedia.captureScreen(name)
@@ -68,11 +68,11 @@ TestCase {
         closeSpy.clear()
         closeSpy.target = screen
         const output = findChild(screen, "videoOutput")
-        tryVerify(() => AppProvider.player.playing && AppProvider.player.position > 1.5, 30000,
+        tryVerify(() => AppProvider.player.playing && AppProvider.player.position > 1.5, Limits.timeout(30000),
                   "playing; loaded " + AppProvider.player.loaded + ", context " + AppProvider.controller.renderContextReady
                   + ", output active " + (output && output.active) + ", error " + AppProvider.errorMessage)
         verify(output)
-        tryVerify(() => output.active)
+        tryVerify(() => output.active, Limits.timeout())
         return screen
     }
 
@@ -93,8 +93,8 @@ TestCase {
         const screen = openPlayer(TestMedia.entry("mv", "فيلم الاختبار", "movie.mkv", "movie", "أفلام"))
         pressKey(Qt.Key_Return)
         verify(screen.controlsVisible)
-        tryVerify(() => screen.duration >= 59)
-        waitForRendering(screen)
+        tryVerify(() => screen.duration >= 59, Limits.timeout())
+        waitForRendering(screen, Limits.timeout())
         // Video is drawn under the overlay: the middle of the window is not black.
         const image = grabImage(screen)
         verify(litShare(image, 400, 250, 480, 200) > 0.5)
@@ -114,12 +114,12 @@ TestCase {
         pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Return)
-        tryVerify(() => AppProvider.player.tracks.some(t => t.type === "sub" && t.lang === "eng" && t.selected))
+        tryVerify(() => AppProvider.player.tracks.some(t => t.type === "sub" && t.lang === "eng" && t.selected), Limits.timeout())
         shot(screen, "menu_subtitles")
         pressKey(Qt.Key_Right)
         pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Return)
-        tryVerify(() => AppProvider.player.tracks.some(t => t.type === "audio" && t.lang === "eng" && t.selected))
+        tryVerify(() => AppProvider.player.tracks.some(t => t.type === "audio" && t.lang === "eng" && t.selected), Limits.timeout())
         shot(screen, "menu_audio")
         // Appearance: yellow text on black, stored in the settings.
         pressKey(Qt.Key_Right)
@@ -127,14 +127,14 @@ TestCase {
         for (let i = 0; i < 3; ++i)
             pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Return)
-        tryVerify(() => AppProvider.settings.subtitleColor === "yellow")
+        tryVerify(() => AppProvider.settings.subtitleColor === "yellow", Limits.timeout())
         for (let i = 0; i < 4; ++i)
             pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Return)
-        tryVerify(() => AppProvider.settings.subtitleBackground === "black")
+        tryVerify(() => AppProvider.settings.subtitleBackground === "black", Limits.timeout())
         // The holder notifies once the settings are stored; the video view follows then.
-        tryCompare(findChild(screen, "videoOutput"), "subtitleColor", "yellow")
-        tryCompare(findChild(screen, "videoOutput"), "subtitleBackground", "black")
+        tryCompare(findChild(screen, "videoOutput"), "subtitleColor", "yellow", Limits.timeout())
+        tryCompare(findChild(screen, "videoOutput"), "subtitleBackground", "black", Limits.timeout())
         shot(screen, "menu_appearance")
         pressKey(Qt.Key_Escape)
         verify(!screen.trackMenuVisible)
@@ -149,18 +149,18 @@ TestCase {
                                    0, "Show", "", "Drama")
         const first = TestMedia.entry("ep1", "Show - One", "series/u/p/ep1.ts", "series", "Drama")
         const screen = openPlayer(first)
-        tryVerify(() => screen.duration > 180)
+        tryVerify(() => screen.duration > 180, Limits.timeout())
         AppProvider.seekTo(Math.floor(screen.duration) - 85)
-        tryVerify(() => screen.countdownActive, 20000)
+        tryVerify(() => screen.countdownActive, Limits.timeout(20000))
         wait(300)
         shot(screen, "countdown")
-        tryVerify(() => AppProvider.currentStream && AppProvider.currentStream.id === "episode_ep2", 20000)
+        tryVerify(() => AppProvider.currentStream && AppProvider.currentStream.id === "episode_ep2", Limits.timeout(20000))
         compare(AppProvider.currentStream.name, "Show - Two")
         compare(AppProvider.episodeIndex, 1)
         verify(!screen.countdownActive)
         verify(screen.skipIntroAvailable)
         compare(closeSpy.count, 0)
-        tryVerify(() => AppProvider.player.playing, 10000)
+        tryVerify(() => AppProvider.player.playing, Limits.timeout(10000))
     }
 
     function test_4_exitAsksAndStops() {
@@ -170,7 +170,7 @@ TestCase {
         shot(screen, "exit_dialog")
         pressKey(Qt.Key_Right)
         pressKey(Qt.Key_Return)
-        tryCompare(closeSpy, "count", 1, 10000)
+        tryCompare(closeSpy, "count", 1, Limits.timeout(10000))
         verify(!AppProvider.currentStream)
     }
 }

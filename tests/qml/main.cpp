@@ -1,4 +1,5 @@
 #include "common/focus_probe.h"
+#include "common/quick_limits.h"
 #include "test_core.h"
 #include "focus_navigator.h"
 #include "fonts.h"
@@ -73,6 +74,7 @@ public slots:
         qmlRegisterSingletonInstance("ZavoraTest", 1, 0, "TestEnv", &m_env);
         qmlRegisterSingletonInstance("ZavoraTest", 1, 0, "KeySender", &m_keys);
         qmlRegisterSingletonInstance("ZavoraTest", 1, 0, "TestCore", &m_core);
+        QuickLimits::registerIn("ZavoraTest");
     }
 
     void cleanupTestCase() { m_core.shutDown(); }

@@ -1,5 +1,6 @@
 #include "test_core.h"
 
+#include "common/round_trip.h"
 #include "common/wait.h"
 #include "detached.h"
 #include "fakes/fake_backend.h"
@@ -225,6 +226,12 @@ void TestCore::drain()
     QCoreApplication::processEvents();
 }
 
+void TestCore::settle()
+{
+    if (m_db)
+        test::wait(m_db->database());
+}
+
 void TestCore::setMedia(double position, double duration)
 {
     m_engine->setDuration(duration);
@@ -425,4 +432,11 @@ void TestCore::setTmdbTitle(const QString &kind, int id, const QString &overview
 int TestCore::tmdbRequests() const
 {
     return int(m_tmdb->requests().size());
+}
+
+void TestCore::waitForTmdbAnswers()
+{
+    if (!QTest::qWaitFor([this] { return m_tmdb->server().delayedAnswers() == 0; }, int(test::waitLimit().count())))
+        qFatal("the fake TMDB kept an answer back");
+    (void)test::requestsBefore(m_tmdb->server());
 }

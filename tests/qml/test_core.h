@@ -52,6 +52,10 @@ public:
     // Lets the flows still running end while the QML engine of the test file exists: their QML
     // tasks call back into it. Each test file calls it when it ends.
     Q_INVOKABLE void drain();
+    // A quiet point before a check that something did not happen: every read and write queued
+    // on the holder's database so far has answered, and every event posted before its answer
+    // has been handled (both are handled in order).
+    Q_INVOKABLE void settle();
 
     // --- the media engine's script and what was asked of it
     Q_INVOKABLE void setMedia(double position, double duration);
@@ -98,6 +102,10 @@ public:
     Q_INVOKABLE void setTmdbTitle(const QString &kind, int id, const QString &overview, int delay = 0);
     // Requests that reached the fake TMDB.
     Q_INVOKABLE int tmdbRequests() const;
+    // Waits until the fake TMDB has sent every answer it held back, and then for one more
+    // request of the test's own through the same client: the held answers reached the client
+    // before that one did.
+    Q_INVOKABLE void waitForTmdbAnswers();
     // Delays each answer of the panel (0: answers at once).
     Q_INVOKABLE void stallPanel(int milliseconds);
 

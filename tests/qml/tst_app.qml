@@ -30,14 +30,14 @@ TestCase {
         const provider = TestCore.make(options)
         const app = createTemporaryObject(appComponent, testCase, { provider: provider })
         verify(app)
-        waitForRendering(app.contentItem)
+        waitForRendering(app.contentItem, Limits.timeout())
         return { provider: provider, app: app, stack: findChild(app.contentItem, "stack") }
     }
 
     // The window while the start-up waits for a slow panel: the splash with its bar part filled.
     function makeLoading(language) {
         const made = makeApp({ servers: [panel], stall: 8000, settings: { language: language } })
-        tryVerify(() => made.provider.initProgress > 0)
+        tryVerify(() => made.provider.initProgress > 0, Limits.timeout())
         compare(made.stack.currentItem.content.objectName, "splash")
         return made
     }
@@ -85,12 +85,12 @@ TestCase {
         // (The settings screen follows its own working copy, not the holder; the favourites
         // screen is right to left in every language.)
         verify(made.app.navigate("/favorites"))
-        tryCompare(made.stack, "busy", false)
+        tryCompare(made.stack, "busy", false, Limits.timeout())
         compare(made.stack.currentItem.mirrored, true)
         made.app.back()
-        tryCompare(made.stack, "busy", false)
+        tryCompare(made.stack, "busy", false, Limits.timeout())
         made.app.push(Qt.resolvedUrl("qrc:/Zavora/views/StatsScreen.qml"), { provider: made.app.provider })
-        tryCompare(made.stack, "busy", false)
+        tryCompare(made.stack, "busy", false, Limits.timeout())
         compare(made.stack.currentItem.objectName, "statsScreen")
         compare(made.stack.currentItem.mirrored, false)
         TestCore.setSetting("language", "ar")
@@ -113,7 +113,7 @@ TestCase {
         compare(stack.currentItem.objectName, "initialCheck")
 
         verify(made.app.navigate(data.route))
-        tryCompare(stack, "busy", false)
+        tryCompare(stack, "busy", false, Limits.timeout())
         compare(stack.depth, 2)
         compare(stack.currentItem.objectName, data.screen)
         verify(stack.currentItem.activeFocus)
@@ -121,7 +121,7 @@ TestCase {
         // A second navigation builds a fresh screen.
         const first = stack.currentItem
         verify(made.app.navigate(data.route))
-        tryCompare(stack, "busy", false)
+        tryCompare(stack, "busy", false, Limits.timeout())
         compare(stack.depth, 3)
         verify(stack.currentItem !== first)
     }
@@ -144,12 +144,12 @@ TestCase {
         const app = made.app
         const stack = made.stack
         app.requestActivate()
-        tryVerify(() => app.active)
+        tryVerify(() => app.active, Limits.timeout())
 
         verify(app.navigate("/favorites"))
-        tryCompare(stack, "busy", false)
+        tryCompare(stack, "busy", false, Limits.timeout())
         keyClick(data.key)
-        tryCompare(stack, "busy", false)
+        tryCompare(stack, "busy", false, Limits.timeout())
         compare(stack.depth, 1)
         compare(stack.currentItem.objectName, "initialCheck")
 
@@ -165,7 +165,7 @@ TestCase {
         verify(made.stack.grabToImage(result => {
             saved = dir === "" || result.saveToFile(dir + "/splash_ar.png")
         }))
-        tryVerify(() => saved !== null)
+        tryVerify(() => saved !== null, Limits.timeout())
         verify(saved)
     }
 }

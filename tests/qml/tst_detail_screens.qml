@@ -78,12 +78,12 @@ TestCase {
         const dir = TestEnv.value("ZAVORA_SCREENSHOT_DIR")
         if (dir === "")
             return
-        waitForRendering(testCase)
+        waitForRendering(testCase, Limits.timeout())
         let saved = null
         verify(testCase.Window.contentItem.grabToImage(result => {
             saved = result.saveToFile(dir + "/" + name + ".png")
         }))
-        tryVerify(() => saved !== null)
+        tryVerify(() => saved !== null, Limits.timeout())
     }
 
     // Left and Right both move forward through play, favourite and the resting position; OK
@@ -111,10 +111,10 @@ TestCase {
         verify(favorite.showsFocus)
         compare(favorite.label, "مفضلة")
         pressKey(Qt.Key_Return)
-        tryCompare(favorite, "label", "إزالة")
+        tryCompare(favorite, "label", "إزالة", Limits.timeout())
         verify(made.provider.isFavorite("2001"))
         pressKey(Qt.Key_Return)
-        tryCompare(favorite, "label", "مفضلة")
+        tryCompare(favorite, "label", "مفضلة", Limits.timeout())
         pressKey(Qt.Key_Left)
         compare(screen.focusedAction, 2)
         compare(closed.count, 0)
@@ -126,7 +126,7 @@ TestCase {
         const made = make(movieComponent, { id: "2001", name: "Movie 1", streamType: "movie" })
         TestCore.clearCalls()
         keyClick(Qt.Key_Return)
-        tryVerify(() => TestCore.calls().indexOf("open:2001") >= 0, 5000)
+        tryVerify(() => TestCore.calls().indexOf("open:2001") >= 0, Limits.timeout(5000))
         keyClick(Qt.Key_Escape)
         compare(closed.count, 1)
     }
@@ -144,7 +144,7 @@ TestCase {
                           { settings: { language: data.language } })
         const screen = made.screen
         const panel = screen.metadata
-        tryVerify(() => panel.hasDetails, 5000)
+        tryVerify(() => panel.hasDetails, Limits.timeout(5000))
         compare(panel.focusableCount, 4)
         compare(findChild(panel, "tmdbOverview").text, "An overview")
         pressKey(Qt.Key_Down)
@@ -173,11 +173,12 @@ TestCase {
         TestCore.setTmdbTitle("tv", 22, "New title", 0)
         const made = make(movieComponent, { id: "2001", name: "Movie 1", streamType: "movie" })
         const panel = made.screen.metadata
-        tryVerify(() => panel.isLoading, 2000)
+        tryVerify(() => panel.isLoading, Limits.timeout(2000))
         panel.kind = "tv"
-        tryVerify(() => panel.hasDetails, 5000)
+        tryVerify(() => panel.hasDetails, Limits.timeout(5000))
         compare(findChild(panel, "tmdbOverview").text, "New title")
-        wait(1200)
+        // Once the old answer has reached the holder, it still shows the new one.
+        TestCore.waitForTmdbAnswers()
         compare(findChild(panel, "tmdbOverview").text, "New title")
     }
 
@@ -185,7 +186,7 @@ TestCase {
     function test_noTmdbNoRequest() {
         const before = TestCore.tmdbRequests()
         const made = make(movieComponent, { id: "2001", name: "Movie 1", streamType: "movie" }, { tmdb: false })
-        wait(300)
+        TestCore.settle()
         verify(!made.screen.metadata.hasDetails)
         verify(!made.screen.metadata.isLoading)
         compare(TestCore.tmdbRequests(), before)
@@ -197,7 +198,7 @@ TestCase {
         TestCore.setSeriesInfo("3001", seasons, episodes)
         const made = make(seriesComponent, { id: "3001", name: "Series 1", streamType: "series", isSeries: true },
                           { settings: { language: language } })
-        tryVerify(() => !made.screen.isLoadingDetail, 5000)
+        tryVerify(() => !made.screen.isLoadingDetail, Limits.timeout(5000))
         return made
     }
 
@@ -263,7 +264,7 @@ TestCase {
         TestCore.clearCalls()
         pressKey(Qt.Key_Right)
         pressKey(Qt.Key_Return)
-        tryVerify(() => TestCore.calls().indexOf("open:1002") >= 0, 5000)
+        tryVerify(() => TestCore.calls().indexOf("open:1002") >= 0, Limits.timeout(5000))
         compare(made.provider.episodeIndex, 1)
         compare(made.provider.episodeList.length, 3)
         compare(made.provider.seriesName, "Series 1")
@@ -271,7 +272,7 @@ TestCase {
         verify(made.provider.currentStream.url.indexOf("/series/user/P%26Q/1002.") > 0)
         verify(PlayerRules.hasNextEpisode(made.provider.episodeIndex, made.provider.episodeList.length))
         made.provider.playNextEpisodeQml()
-        tryVerify(() => TestCore.calls().indexOf("open:1003") >= 0, 5000)
+        tryVerify(() => TestCore.calls().indexOf("open:1003") >= 0, Limits.timeout(5000))
     }
 
     // Taller than wide: one column, the series in three columns with the season pill; the same
@@ -293,7 +294,7 @@ TestCase {
         })
         movie.forceActiveFocus()
         verify(movie.portrait)
-        tryVerify(() => movie.metadata.hasDetails, 5000)
+        tryVerify(() => movie.metadata.hasDetails, Limits.timeout(5000))
         pressKey(Qt.Key_Right)
         compare(movie.focusedAction, 1)
         shoot(data.language + "_movie_portrait")
@@ -305,7 +306,7 @@ TestCase {
             width: 380, height: 710
         })
         series.forceActiveFocus()
-        tryVerify(() => !series.isLoadingDetail, 5000)
+        tryVerify(() => !series.isLoadingDetail, Limits.timeout(5000))
         compare(series.columns, 3)
         verify(findChild(series, "seasonPill").visible)
         pressKey(Qt.Key_Down)
@@ -321,7 +322,7 @@ TestCase {
             provider: provider, entry: TestCore.entry({ id: "s9", name: "Lonely", streamType: "series", isSeries: true }),
             width: testCase.width, height: testCase.height
         })
-        tryVerify(() => !screen.isLoadingDetail, 5000)
+        tryVerify(() => !screen.isLoadingDetail, Limits.timeout(5000))
         verify(findChild(screen, "noEpisodes").visible)
         compare(findChild(screen, "noEpisodes").text, "لا توجد حلقات")
     }

@@ -162,7 +162,7 @@ TestCase {
 
     function test_focusBtnHighlight(data) {
         testCase.Window.window.width = data.width
-        tryCompare(testCase.Window.window, "width", data.width)
+        tryCompare(testCase.Window.window, "width", data.width, Limits.timeout())
         const btn = makeBtn()
         const highlight = findChild(btn, "focusHighlight")
         compare(highlight.visible, false)
@@ -249,8 +249,13 @@ TestCase {
         flick.contentY = data.start
         const tile = findChild(flick, "tile" + data.tile)
         tile.forceActiveFocus()
-        tryCompare(flick, "contentY", data.contentY)
-        wait(200)
+        tryCompare(flick, "contentY", data.contentY, Limits.timeout())
+        // It stays there: the focused control asked for its scroll through a queued call, which
+        // ran before this later one, and that scroll has ended.
+        let later = false
+        Qt.callLater(() => later = true)
+        tryVerify(() => later, Limits.timeout())
+        tryVerify(() => !FocusNavigator.isScrolling(flick), Limits.timeout())
         compare(flick.contentY, data.contentY)
     }
 
@@ -282,7 +287,7 @@ TestCase {
         const page = createTemporaryObject(nestedScrollComponent, testCase)
         const row = findChild(page, "row")
         findChild(page, "rowTile0").forceActiveFocus()
-        tryCompare(page, "contentY", 1200 + 100 - 670)
+        tryCompare(page, "contentY", 1200 + 100 - 670, Limits.timeout())
         compare(row.contentX, 0)
     }
 
@@ -303,7 +308,7 @@ TestCase {
 
     function test_dashedOutline() {
         const box = createTemporaryObject(dashedComponent, testCase)
-        waitForRendering(box)
+        waitForRendering(box, Limits.timeout())
         const image = grabImage(box)
         const lit = (x, y) => Qt.colorEqual(image.pixel(x, y), "black") === false
         // Along the top edge from the end of the first corner (x = 12.75): 8 drawn, 5 skipped.

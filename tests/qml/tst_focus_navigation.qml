@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Zavora
+import ZavoraTest
 
 TestCase {
     id: testCase
@@ -87,7 +88,7 @@ TestCase {
 
     function test_moves(data) {
         const screen = createTemporaryObject(gridComponent, testCase, { rtl: data.rtl })
-        waitForRendering(screen)
+        waitForRendering(screen, Limits.timeout())
         findChild(screen, data.from).forceActiveFocus()
         keyClick(data.key)
         verify(findChild(screen, data.to).activeFocus,
@@ -127,7 +128,7 @@ TestCase {
 
     function test_clippedAway(data) {
         const screen = createTemporaryObject(clippedComponent, testCase)
-        waitForRendering(screen)
+        waitForRendering(screen, Limits.timeout())
         findChild(screen, data.from).forceActiveFocus()
         keyClick(data.key)
         verify(findChild(screen, data.to).activeFocus,
@@ -220,7 +221,7 @@ TestCase {
         compare(field.text, "")
 
         keyClick(Qt.Key_Return)
-        tryVerify(() => input.activeFocus)
+        tryVerify(() => input.activeFocus, Limits.timeout())
         verify(field.isEditing)
         verify(field.highlighted)
         compare(input.readOnly, false)
@@ -248,7 +249,7 @@ TestCase {
         const field = findChild(form, "name")
         field.forceActiveFocus()
         keyClick(Qt.Key_Select)
-        tryVerify(() => field.isEditing && findChild(field, "tv_field").activeFocus)
+        tryVerify(() => field.isEditing && findChild(field, "tv_field").activeFocus, Limits.timeout())
         keyClick(Qt.Key_Return)
         verify(!field.isEditing)
         verify(field.activeFocus)
@@ -258,7 +259,7 @@ TestCase {
         const form = createTemporaryObject(formComponent, testCase)
         const field = findChild(form, "pass")
         mouseClick(field)
-        tryVerify(() => findChild(field, "tv_field").activeFocus)
+        tryVerify(() => findChild(field, "tv_field").activeFocus, Limits.timeout())
         verify(field.isEditing)
         keyClick(Qt.Key_Back)
         verify(!field.isEditing)
@@ -277,11 +278,11 @@ TestCase {
         const field = findChild(form, "name")
         field.forceActiveFocus()
         keyClick(Qt.Key_Return)
-        tryVerify(() => findChild(field, "tv_field").activeFocus)
+        tryVerify(() => findChild(field, "tv_field").activeFocus, Limits.timeout())
         for (const inset of data.insets)
             field.keyboardInset = inset
         wait(0)
-        tryCompare(field, "isEditing", data.editing)
+        tryCompare(field, "isEditing", data.editing, Limits.timeout())
         verify(field.activeFocus || findChild(field, "tv_field").activeFocus)
         if (!data.editing)
             verify(field.activeFocus)
@@ -292,7 +293,7 @@ TestCase {
         const field = findChild(form, "pass")
         field.forceActiveFocus()
         keyClick(Qt.Key_Return)
-        tryVerify(() => findChild(field, "tv_field").activeFocus)
+        tryVerify(() => findChild(field, "tv_field").activeFocus, Limits.timeout())
         keyClick(Qt.Key_P)
         keyClick(Qt.Key_W)
         keyClick(Qt.Key_Ampersand)

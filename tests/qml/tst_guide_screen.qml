@@ -51,13 +51,13 @@ TestCase {
         TestCore.loadGuide([{ streamId: "c1", epgId: "one", name: "One", archiveDays: 2 },
                             { streamId: "c2", epgId: "two", name: "Two" },
                             { streamId: "c3", epgId: "", name: "Three" }], xml, now)
-        tryCompare(provider.filteredStreams, "count", 3)
+        tryCompare(provider.filteredStreams, "count", 3, Limits.timeout())
         const screen = createTemporaryObject(screenComponent, testCase, { provider: provider, width: 1280, height: 720 })
         verify(screen)
         closed.clear()
         closed.target = screen
-        tryVerify(() => screen.activeFocus)
-        waitForRendering(screen)
+        tryVerify(() => screen.activeFocus, Limits.timeout())
+        waitForRendering(screen, Limits.timeout())
         return screen
     }
 
@@ -70,7 +70,7 @@ TestCase {
     }
 
     function shows(screen, title) {
-        waitForRendering(screen)
+        waitForRendering(screen, Limits.timeout())
         compare(findChild(screen, "detailsTitle").text, title)
         compare(focusMarks(screen), 1)
     }
@@ -111,7 +111,7 @@ TestCase {
         const screen = make("ar")
         screen.width = 400
         screen.height = 800
-        waitForRendering(screen)
+        waitForRendering(screen, Limits.timeout())
         const details = findChild(screen, "guideDetails")
         verify(details.y > screen.height / 2)
         verify(details.width > 300)
@@ -125,7 +125,7 @@ TestCase {
         const screen = make("en")
         TestCore.clearCalls()
         keyClick(Qt.Key_Return)
-        tryVerify(() => screen.provider.currentStream && screen.provider.currentStream.id === "c1")
+        tryVerify(() => screen.provider.currentStream && screen.provider.currentStream.id === "c1", Limits.timeout())
         verify(screen.provider.playback.archive.title === undefined)
     }
 
@@ -138,9 +138,9 @@ TestCase {
         compare(findChild(screen, "detailsState").text, "⏪ موافق: المشاهدة من الأرشيف")
         TestCore.clearCalls()
         keyClick(Qt.Key_Return)
-        tryVerify(() => screen.provider.playback.archive.title === "Old One")
+        tryVerify(() => screen.provider.playback.archive.title === "Old One", Limits.timeout())
         compare(screen.provider.currentStream.id, "c1")
-        tryVerify(() => TestCore.calls().indexOf("open:c1") >= 0)
+        tryVerify(() => TestCore.calls().indexOf("open:c1") >= 0, Limits.timeout())
 
         keyClick(Qt.Key_Down)
         shows(screen, "Old Two")
@@ -156,6 +156,6 @@ TestCase {
         keyClick(Qt.Key_Down)
         shows(screen, "No information")
         keyClick(Qt.Key_Return)
-        tryVerify(() => screen.provider.currentStream && screen.provider.currentStream.id === "c3")
+        tryVerify(() => screen.provider.currentStream && screen.provider.currentStream.id === "c3", Limits.timeout())
     }
 }

@@ -55,7 +55,7 @@ TestCase {
 
     function test_choice(data) {
         const made = makeCheck(data.options)
-        tryCompare(made.provider, "isInitialized", data.initialized)
+        tryCompare(made.provider, "isInitialized", data.initialized, Limits.timeout())
         compare(made.provider.isReady, data.ready)
         compare(made.check.content.objectName, data.screen)
     }
@@ -66,16 +66,16 @@ TestCase {
         const provider = made.provider
         const check = made.check
         compare(check.content.objectName, "splash")
-        tryCompare(provider, "isInitialized", true)
-        tryVerify(() => provider.initProgress > 0)
+        tryCompare(provider, "isInitialized", true, Limits.timeout())
+        tryVerify(() => provider.initProgress > 0, Limits.timeout())
         compare(check.content.objectName, "splash")
         compare(findChild(check.content, "percentText").text, Math.round(provider.initProgress * 100) + "%")
         compare(findChild(check.content, "statusText").text, provider.initStatus)
         verify(provider.initStatus !== "")
 
         TestCore.stallPanel(0)
-        tryCompare(provider, "isReady", true, 20000)
-        tryCompare(check.content, "objectName", "homeScreen")
+        tryCompare(provider, "isReady", true, Limits.timeout(20000))
+        tryCompare(check.content, "objectName", "homeScreen", Limits.timeout())
     }
 
     function test_addingAPlaylistLeavesTheServersScreen() {
@@ -84,7 +84,7 @@ TestCase {
         // What the add dialog does: store the playlist, then make it the active one.
         let added = null
         made.provider.addAndActivateServerQml(TestCore.profile(playlist)).then(ok => { added = ok })
-        tryVerify(() => added !== null, 20000)
+        tryVerify(() => added !== null, Limits.timeout(20000))
         verify(added)
         compare(made.check.content.objectName, "homeScreen")
     }

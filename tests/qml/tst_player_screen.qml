@@ -66,7 +66,7 @@ TestCase {
         verify(screen)
         closeSpy.clear()
         closeSpy.target = screen
-        tryVerify(() => findChild(screen, "playerKeys").activeFocus)
+        tryVerify(() => findChild(screen, "playerKeys").activeFocus, Limits.timeout())
         return { screen: screen, provider: provider }
     }
 
@@ -153,7 +153,7 @@ TestCase {
     function test_keysWithNothingShown(data) {
         const made = makeScreen(entryOf(data.kind))
         pressKey(data.key)
-        tryVerify(() => calls(["seek", "open", "pause", "stop"]).length >= data.calls.length)
+        tryVerify(() => calls(["seek", "open", "pause", "stop"]).length >= data.calls.length, Limits.timeout())
         compare(calls(["seek", "open", "pause", "stop"]), data.calls)
         compare(made.screen.controlsVisible, data.controls)
         compare(made.screen.exitDialogVisible, !!data.dialog)
@@ -164,7 +164,7 @@ TestCase {
     function test_liveBackClosesTheScreen() {
         const made = makeScreen(live)
         pressKey(Qt.Key_Escape)
-        tryCompare(closeSpy, "count", 1)
+        tryCompare(closeSpy, "count", 1, Limits.timeout())
     }
 
     // --- controls shown
@@ -235,7 +235,7 @@ TestCase {
             pressKey(key)
         verify(!made.screen.exitDialogVisible)
         if (data.leaves) {
-            tryCompare(closeSpy, "count", 1)
+            tryCompare(closeSpy, "count", 1, Limits.timeout())
             compare(calls(), ["stop"])
             compare(made.provider.currentStream, undefined)
         } else {
@@ -260,8 +260,8 @@ TestCase {
     function test_zapping(data) {
         const made = makeScreen({ id: data.current, name: "?", streamType: "live", categoryName: "" })
         pressKey(data.key)
-        tryVerify(() => made.provider.currentStream.id === data.plays)
-        tryVerify(() => calls(["open"]).length > 0)
+        tryVerify(() => made.provider.currentStream.id === data.plays, Limits.timeout())
+        tryVerify(() => calls(["open"]).length > 0, Limits.timeout())
         compare(calls(["open"]), ["open:" + data.plays])
         verify(made.screen.bannerVisible)
         compare(made.screen.bannerText, data.banner)
@@ -271,7 +271,8 @@ TestCase {
         const made = makeScreen(live, { channels: [] })
         compare(made.provider.filteredStreams.count, 0)
         pressKey(Qt.Key_Down)
-        wait(50)
+        // A zap would have reached the engine by the time the holder is quiet.
+        TestCore.settle()
         compare(calls(), [])
         verify(!made.screen.bannerVisible)
     }
@@ -296,9 +297,9 @@ TestCase {
     function test_singleTapTogglesControls() {
         const made = makeScreen(movie)
         mouseClick(made.screen, 640, 360)
-        tryVerify(() => made.screen.controlsVisible)
+        tryVerify(() => made.screen.controlsVisible, Limits.timeout())
         mouseClick(made.screen, 640, 360)
-        tryVerify(() => !made.screen.controlsVisible)
+        tryVerify(() => !made.screen.controlsVisible, Limits.timeout())
         compare(calls(), [])
     }
 
@@ -311,7 +312,7 @@ TestCase {
         made.screen._tick()
         const button = findChild(made.screen, "skipIntroButton")
         verify(button.visible)
-        tryVerify(() => button.activeFocus)
+        tryVerify(() => button.activeFocus, Limits.timeout())
         pressKey(Qt.Key_Enter)
         compare(calls(), ["seek:90"])
         verify(!button.visible)
@@ -362,8 +363,8 @@ TestCase {
         made.screen.introSkipped = true
         made.screen._tick()
         verify(made.screen.countdownActive)
-        tryVerify(() => made.screen.countdownSeconds < 10)
-        tryVerify(() => calls(["open"]).length > 0, 13000)
+        tryVerify(() => made.screen.countdownSeconds < 10, Limits.timeout())
+        tryVerify(() => calls(["open"]).length > 0, Limits.timeout(13000))
         compare(calls(["open"]), ["open:e2"])
         compare(made.provider.currentStream.id, "episode_e2")
         compare(made.provider.episodeIndex, 1)
@@ -387,7 +388,7 @@ TestCase {
         pressKey(Qt.Key_Return)
         made.screen.focusedButton = 4
         pressKey(Qt.Key_Return)
-        wait(50)
+        TestCore.settle()
         compare(calls(), [])
     }
 
@@ -485,7 +486,7 @@ TestCase {
         mouseClick(findChild(made.screen, "trackRow_1"))
         compare(made.screen.menuRow, 1)
         compare(made.screen.selectedSubtitle, 0)
-        tryVerify(() => !made.screen.trackMenuVisible)
+        tryVerify(() => !made.screen.trackMenuVisible, Limits.timeout())
     }
 
     function test_appearance_data() {
@@ -506,8 +507,9 @@ TestCase {
             pressKey(Qt.Key_Down)
         for (let i = 0; i < data.presses; ++i)
             pressKey(Qt.Key_Return)
-        tryVerify(() => made.provider.settings.subtitleSize === data.expected)
-        compare(TestCore.storedSettings().subtitleSize, data.expected)
+        tryVerify(() => made.provider.settings.subtitleSize === data.expected, Limits.timeout())
+        // The holder takes the value before its save reaches the file.
+        tryVerify(() => TestCore.storedSettings().subtitleSize === data.expected, Limits.timeout())
         compare(findChild(made.screen, "subtitleSizeValue").text, String(data.expected))
     }
 
@@ -520,14 +522,14 @@ TestCase {
             pressKey(Qt.Key_Down)
         compare(made.screen.menuRow, 7)
         pressKey(Qt.Key_Return)
-        tryVerify(() => made.provider.settings.subtitleBackground === "black")
+        tryVerify(() => made.provider.settings.subtitleBackground === "black", Limits.timeout())
         pressKey(Qt.Key_Up)
         pressKey(Qt.Key_Up)
         pressKey(Qt.Key_Up)
         pressKey(Qt.Key_Return)
         compare(made.screen.menuRow, 4)
-        tryVerify(() => made.provider.settings.subtitleColor === "green")
-        tryVerify(() => findChild(made.screen, "appearanceItem_4").current)
+        tryVerify(() => made.provider.settings.subtitleColor === "green", Limits.timeout())
+        tryVerify(() => findChild(made.screen, "appearanceItem_4").current, Limits.timeout())
         for (let i = 0; i < 10; ++i)
             pressKey(Qt.Key_Up)
         compare(made.screen.menuRow, 0)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Zavora
+import ZavoraTest
 
 // The search box on the keyboard: passing over it, typing, and leaving it.
 Item {
@@ -95,7 +96,7 @@ Item {
             keyClick(Qt.Key_P)
             compare(scene.changes, ["s", "sp"])
             keyClick(data.key)
-            tryVerify(() => field.activeFocus)
+            tryVerify(() => field.activeFocus, Limits.timeout())
             verify(!field.editing)
             verify(!field.editor.activeFocus)
             compare(field.text, "sp")

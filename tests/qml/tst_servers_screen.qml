@@ -71,7 +71,7 @@ TestCase {
                                              { provider: provider, width: s.width, height: s.height })
         verify(screen)
         screen.forceActiveFocus()
-        waitForRendering(screen)
+        waitForRendering(screen, Limits.timeout())
         return { provider: provider, screen: screen }
     }
 
@@ -102,17 +102,17 @@ TestCase {
     }
 
     function waitOpened(popup) {
-        tryCompare(popup, "opened", true)
+        tryCompare(popup, "opened", true, Limits.timeout())
     }
 
     function waitClosed(popup) {
-        tryCompare(popup, "visible", false)
+        tryCompare(popup, "visible", false, Limits.timeout())
     }
 
     function typeInto(field, text) {
         field.forceActiveFocus()
         pressKey(Qt.Key_Return)
-        tryVerify(() => field.isEditing && findChild(field, "tv_field").activeFocus)
+        tryVerify(() => field.isEditing && findChild(field, "tv_field").activeFocus, Limits.timeout())
         KeySender.typeText(field, text)
         pressKey(Qt.Key_Escape)
         verify(!field.isEditing)
@@ -122,12 +122,12 @@ TestCase {
         const dir = TestEnv.value("ZAVORA_SCREENSHOT_DIR")
         if (dir === "")
             return
-        waitForRendering(testCase)
+        waitForRendering(testCase, Limits.timeout())
         let saved = null
         verify(testCase.Window.contentItem.grabToImage(result => {
             saved = result.saveToFile(dir + "/" + name + ".png")
         }))
-        tryVerify(() => saved !== null)
+        tryVerify(() => saved !== null, Limits.timeout())
         verify(saved)
     }
 
@@ -156,7 +156,7 @@ TestCase {
         shoot("servers_from_backend")
 
         made.provider.deleteServerQml("server_7")
-        tryVerify(() => TestCore.backendPlaylists().length === 1)
+        tryVerify(() => TestCore.backendPlaylists().length === 1, Limits.timeout())
         compare(TestCore.backendPlaylists()[0].name, "From the portal")
     }
 
@@ -166,7 +166,7 @@ TestCase {
         compare(all.length, 1)
         compare(all[0].objectName, "addPlaylistCard")
         // With nothing else in the grid the add card is the first card and holds the focus.
-        tryVerify(() => all[0].activeFocus)
+        tryVerify(() => all[0].activeFocus, Limits.timeout())
         verify(findChild(all[0], "dashedOutline").visible === false)
     }
 
@@ -188,7 +188,7 @@ TestCase {
         verify(findChild(all[3], "activeMark").visible)
         compare(findChild(all[3], "cardBody").border.color, Qt.color("#FFD700"))
         // The first card takes the screen's first focus: green 3-pixel frame.
-        tryVerify(() => all[0].activeFocus)
+        tryVerify(() => all[0].activeFocus, Limits.timeout())
         compare(findChild(all[0], "cardBody").border.width, 3)
         // The add card unfocused: dashed outline.
         verify(findChild(all[4], "dashedOutline").visible)
@@ -229,7 +229,7 @@ TestCase {
     function test_gridMoves(data) {
         const made = makeScreen(sampleServers, { settings: { language: data.rtl ? "ar" : "en" } })
         const all = cards(made.screen)
-        tryVerify(() => all[0].activeFocus)
+        tryVerify(() => all[0].activeFocus, Limits.timeout())
         for (const key of data.keys)
             pressKey(key)
         wait(0)
@@ -248,13 +248,13 @@ TestCase {
     function test_arrowBringsFocusBackToTheGrid(data) {
         const made = makeScreen(sampleServers)
         const all = cards(made.screen)
-        tryVerify(() => all[0].activeFocus)
+        tryVerify(() => all[0].activeFocus, Limits.timeout())
         all[2].forceActiveFocus()
         // Focus lost to something outside the grid.
         findChild(made.screen, "serversHeader").forceActiveFocus()
         verify(!all[0].activeFocus)
         pressKey(data.key)
-        tryVerify(() => all[0].activeFocus)
+        tryVerify(() => all[0].activeFocus, Limits.timeout())
     }
 
     function test_cardOpensMenu_data() {
@@ -282,7 +282,7 @@ TestCase {
         // Escape closes only the dialog; the focus goes back to the card.
         pressKey(Qt.Key_Escape)
         waitClosed(dialog)
-        tryVerify(() => card.activeFocus)
+        tryVerify(() => card.activeFocus, Limits.timeout())
         verify(made.screen.visible)
     }
 
@@ -352,12 +352,12 @@ TestCase {
         compare(findChild(dialog.contentItem, "connectButton").label, "الاتصال")
         pressKey(Qt.Key_Return)
         waitClosed(dialog)
-        tryCompare(made.provider, "isLoading", false, 20000)
+        tryCompare(made.provider, "isLoading", false, Limits.timeout(20000))
         verify(made.screen.visible)
         if (data.stays) {
             verify(made.provider.errorMessage !== "")
         } else {
-            tryCompare(made.provider.activeServer, "id", sampleServers[data.card].id)
+            tryCompare(made.provider.activeServer, "id", sampleServers[data.card].id, Limits.timeout())
             compare(storedServer(sampleServers[data.card].id).isActive, 1)
         }
     }
@@ -425,7 +425,7 @@ TestCase {
         pressKey(Qt.Key_Return)
         waitClosed(edit)
         // Stored trimmed, in place of the profile edited (a replaced row goes last in storage order).
-        tryVerify(() => findChild(cards(made.screen)[3], "cardName").text === original.name + "  2")
+        tryVerify(() => findChild(cards(made.screen)[3], "cardName").text === original.name + "  2", Limits.timeout())
         const saved = storedServer(original.id)
         compare(TestCore.storedServers().length, sampleServers.length)
         compare(saved.name, original.name + "  2")
@@ -437,7 +437,7 @@ TestCase {
         // The focus stays with the playlist edited, wherever its card went.
         tryVerify(() => focused() && focused().objectName === "playlistCard"
                         && findChild(focused(), "cardName").text === original.name + "  2",
-                  5000, "focus on " + focused())
+                  Limits.timeout(5000), "focus on " + focused())
     }
 
     function test_editCancelByKeys() {
@@ -484,12 +484,12 @@ TestCase {
             pressKey(key)
         waitClosed(dialog)
         if (data.deleted)
-            tryVerify(() => cards(made.screen).length === 4)
+            tryVerify(() => cards(made.screen).length === 4, Limits.timeout())
         compare(storedNames(), data.deleted ? ["Home panel", "Sports list", "Portal playlist"]
                                             : ["Home panel", "Sports list", "Portal playlist", "Backup"])
         if (data.deleted) {
             // The deleted card is gone: the focus goes to the first card.
-            tryVerify(() => cards(made.screen)[0].activeFocus)
+            tryVerify(() => cards(made.screen)[0].activeFocus, Limits.timeout())
         }
     }
 
@@ -564,7 +564,7 @@ TestCase {
         pressKey(Qt.Key_Return)
         waitClosed(dialog)
         // Stored, then made the active playlist: its catalogue comes from the panel.
-        tryCompare(made.provider, "hasActiveServer", true, 20000)
+        tryCompare(made.provider, "hasActiveServer", true, Limits.timeout(20000))
         const added = TestCore.storedServers()
         compare(added.length, 1)
         compare(added[0].type, "xtream")
@@ -572,7 +572,7 @@ TestCase {
         compare(added[0].password, TestCore.panelPassword)
         compare(added[0].name, "My Server")
         compare(made.provider.activeServer.id, added[0].id)
-        tryCompare(made.provider, "isReady", true, 20000)
+        tryCompare(made.provider, "isReady", true, Limits.timeout(20000))
         verify(made.provider.errorMessage === "")
     }
 
@@ -598,13 +598,13 @@ TestCase {
         findChild(content, "xtreamAdd").forceActiveFocus()
         pressKey(Qt.Key_Return)
         if (!data.added) {
-            wait(50)
+            TestCore.settle()
             verify(dialog.visible)
             compare(TestCore.storedServers().length, 0)
             return
         }
         waitClosed(dialog)
-        tryCompare(made.provider, "hasActiveServer", true, 20000)
+        tryCompare(made.provider, "hasActiveServer", true, Limits.timeout(20000))
         const added = TestCore.storedServers()
         compare(added.length, 1)
         compare(added[0].host, TestCore.panelHost)
@@ -632,7 +632,7 @@ TestCase {
         compare(Platform.clipboardText(), data.text)
         const toast = findChild(made.screen, "copiedToast")
         verify(toast.visible)
-        tryCompare(toast, "visible", false, 3000)
+        tryCompare(toast, "visible", false, Limits.timeout(3000))
     }
 
     function test_qrCode() {
@@ -647,7 +647,7 @@ TestCase {
         compare(String(findChild(qr, "qrServiceImage").source),
                 "http://127.0.0.1:9/v1/create-qr-code/?size=150x150&data="
                 + encodeURIComponent(Platform.portalUrl))
-        tryVerify(() => findChild(qr, "qrPlaceholder").visible, 10000)
+        tryVerify(() => findChild(qr, "qrPlaceholder").visible, Limits.timeout(10000))
         compare(qr.width, 80)
     }
 
@@ -659,15 +659,16 @@ TestCase {
         TestCore.stallPanel(1000)
         let done = false
         made.provider.activateServerQml(TestCore.storedProfile("4")).then(() => { done = true })
-        tryVerify(() => made.provider.isLoading)
+        tryVerify(() => made.provider.isLoading, Limits.timeout())
         verify(layer.visible)
         // Pointer input stays with the layer.
         mouseClick(cards(made.screen)[1])
-        wait(50)
         verify(!popupNamed(made.screen, "serverActionDialog").visible)
         TestCore.stallPanel(0)
-        tryVerify(() => done, 20000)
-        tryVerify(() => !layer.visible)
+        tryVerify(() => done, Limits.timeout(20000))
+        tryVerify(() => !layer.visible, Limits.timeout())
+        // Still closed once the load is over: the click never reached the card.
+        verify(!popupNamed(made.screen, "serverActionDialog").visible)
     }
 
     function test_screenshots_data() {
@@ -700,14 +701,14 @@ TestCase {
         const provider = TestCore.make({ servers: servers || sampleServers, identity: identity })
         const app = createTemporaryObject(appComponent, testCase, { provider: provider })
         keysWindow = app.contentItem
-        waitForRendering(app.contentItem)
+        waitForRendering(app.contentItem, Limits.timeout())
         app.requestActivate()
-        tryVerify(() => app.active)
+        tryVerify(() => app.active, Limits.timeout())
         return { provider: provider, app: app, stack: findChild(app.contentItem, "stack") }
     }
 
     function connectFirstCard(screen) {
-        tryVerify(() => cards(screen)[0].activeFocus)
+        tryVerify(() => cards(screen)[0].activeFocus, Limits.timeout())
         pressKey(Qt.Key_Return)
         const dialog = popupNamed(screen, "serverActionDialog")
         waitOpened(dialog)
@@ -717,22 +718,22 @@ TestCase {
     function test_pushedScreenIsReplacedByHome() {
         const made = makeApp()
         verify(made.app.navigate("/servers"))
-        tryCompare(made.stack, "busy", false)
+        tryCompare(made.stack, "busy", false, Limits.timeout())
         const screen = made.stack.currentItem
         compare(screen.objectName, "serversScreen")
         connectFirstCard(screen)
-        tryCompare(made.stack, "busy", false)
+        // The connection loads first: the screen is replaced once it has.
+        tryVerify(() => !made.stack.busy && made.stack.currentItem.objectName === "homeScreen", Limits.timeout(20000))
         compare(made.stack.depth, 2)
-        compare(made.stack.currentItem.objectName, "homeScreen")
     }
 
     function test_backClosesPushedScreen() {
         const made = makeApp()
         verify(made.app.navigate("/servers"))
-        tryCompare(made.stack, "busy", false)
-        tryVerify(() => cards(made.stack.currentItem)[0].activeFocus)
+        tryCompare(made.stack, "busy", false, Limits.timeout())
+        tryVerify(() => cards(made.stack.currentItem)[0].activeFocus, Limits.timeout())
         pressKey(Qt.Key_Back)
-        tryCompare(made.stack, "busy", false)
+        tryCompare(made.stack, "busy", false, Limits.timeout())
         compare(made.stack.depth, 1)
     }
 
@@ -741,14 +742,14 @@ TestCase {
         const start = made.stack.currentItem
         compare(start.content.objectName, "serversScreen")
         const add = cards(start.content)[0]
-        tryVerify(() => add.activeFocus)
+        tryVerify(() => add.activeFocus, Limits.timeout())
         pressKey(Qt.Key_Return)
         const dialog = popupNamed(start.content, "addPlaylistDialog")
         waitOpened(dialog)
         typeInto(findChild(dialog.contentItem, "apiLink"), TestCore.playlistUrl)
         pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Return)
-        tryCompare(start.content, "objectName", "homeScreen", 20000)
+        tryCompare(start.content, "objectName", "homeScreen", Limits.timeout(20000))
         compare(made.stack.depth, 1)
     }
 }

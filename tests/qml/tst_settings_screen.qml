@@ -64,7 +64,7 @@ TestCase {
     }
 
     function snackShows(screen, text) {
-        tryVerify(() => findChild(screen, "snackBar").visible, 3000)
+        tryVerify(() => findChild(screen, "snackBar").visible, Limits.timeout(3000))
         compare(findChild(screen, "snackText").text, text)
     }
 
@@ -138,11 +138,11 @@ TestCase {
         compare(findChild(screen, "tile_15").label, wasOn ? data.off : data.on)
         verify(findChild(screen, "snackBar").visible)
         compare(findChild(screen, "snackText").text, (wasOn ? data.off : data.on) + " ✓")
-        tryVerify(() => TestCore.storedSettings().autoPlay === !wasOn, 5000)
-        tryVerify(() => !findChild(screen, "snackBar").visible, 3000)
+        tryVerify(() => TestCore.storedSettings().autoPlay === !wasOn, Limits.timeout(5000))
+        tryVerify(() => !findChild(screen, "snackBar").visible, Limits.timeout(3000))
         pressKey(Qt.Key_Return)
         compare(findChild(screen, "tile_15").label, wasOn ? data.on : data.off)
-        tryVerify(() => TestCore.storedSettings().autoPlay === wasOn, 5000)
+        tryVerify(() => TestCore.storedSettings().autoPlay === wasOn, Limits.timeout(5000))
     }
 
     // OK opens the picker on the value in force; Down and OK choose; the choice is stored and the
@@ -162,19 +162,19 @@ TestCase {
         screen.selectedIndex = data.tile
         pressKey(Qt.Key_Return)
         const picker = findChild(screen, "pickerDialog")
-        tryCompare(picker, "opened", true)
+        tryCompare(picker, "opened", true, Limits.timeout())
         compare(picker.sel, 0)
         pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Return)
-        tryCompare(picker, "visible", false)
-        tryVerify(() => String(TestCore.storedSettings()[data.setting]) === data.chosen, 5000)
-        tryVerify(() => screen.activeFocus)
+        tryCompare(picker, "visible", false, Limits.timeout())
+        tryVerify(() => String(TestCore.storedSettings()[data.setting]) === data.chosen, Limits.timeout(5000))
+        tryVerify(() => screen.activeFocus, Limits.timeout())
         // Back leaves the value as it is.
         pressKey(Qt.Key_Return)
-        tryCompare(picker, "opened", true)
+        tryCompare(picker, "opened", true, Limits.timeout())
         compare(picker.sel, 1)
         pressKey(Qt.Key_Escape)
-        tryCompare(picker, "visible", false)
+        tryCompare(picker, "visible", false, Limits.timeout())
         compare(closed.count, 0)
         compare(String(TestCore.storedSettings()[data.setting]), data.chosen)
     }
@@ -187,13 +187,13 @@ TestCase {
         compare(screen.selectedIndex, 1)
         pressKey(Qt.Key_Return)
         const picker = findChild(screen, "pickerDialog")
-        tryCompare(picker, "opened", true)
+        tryCompare(picker, "opened", true, Limits.timeout())
         pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Return)
-        tryCompare(picker, "visible", false)
-        tryCompare(findChild(screen, "settingsTitle"), "text", "| Settings", 500)
+        tryCompare(picker, "visible", false, Limits.timeout())
+        tryCompare(findChild(screen, "settingsTitle"), "text", "| Settings", Limits.timeout(500))
         verify(!screen.LayoutMirroring.enabled)
-        tryVerify(() => TestCore.storedSettings().language === "en", 5000)
+        tryVerify(() => TestCore.storedSettings().language === "en", Limits.timeout(5000))
         // Right now moves forward.
         pressKey(Qt.Key_Right)
         compare(screen.selectedIndex, 2)
@@ -216,7 +216,7 @@ TestCase {
         screen.forceActiveFocus()
         openTile(screen, 11)
         const picker = findChild(screen, "pickerDialog")
-        tryCompare(picker, "opened", true)
+        tryCompare(picker, "opened", true, Limits.timeout())
         compare(picker.sel, 0)
         for (let i = 0; i < 3; ++i)
             verify(!findChild(picker.contentItem, "option_" + i).children[0].filled)
@@ -230,14 +230,14 @@ TestCase {
         keyRelease(Qt.Key_Down)
         compare(picker.sel, 0)
         keyClick(Qt.Key_Enter, Qt.KeypadModifier)
-        tryCompare(picker, "visible", false)
-        tryVerify(() => TestCore.storedSettings().liveStreamFormat === "auto", 5000)
+        tryCompare(picker, "visible", false, Limits.timeout())
+        tryVerify(() => TestCore.storedSettings().liveStreamFormat === "auto", Limits.timeout(5000))
         // Now the value in force has its mark filled.
         pressKey(Qt.Key_Return)
-        tryCompare(picker, "opened", true)
+        tryCompare(picker, "opened", true, Limits.timeout())
         verify(findChild(picker.contentItem, "option_0").children[0].filled)
         pressKey(Qt.Key_Escape)
-        tryCompare(picker, "visible", false)
+        tryCompare(picker, "visible", false, Limits.timeout())
     }
 
     function test_hideCategories_data() {
@@ -257,7 +257,7 @@ TestCase {
         const screen = makeWithCatalogue(data.language, data.type === "movie" ? { hiddenMovieCategories: "Gone" } : {})
         openTile(screen, data.tile)
         const dialog = findChild(screen, "categoriesDialog")
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         compare(dialog.categories, data.names)
         compare(findChild(dialog.contentItem, "categoriesTitle").text, data.title)
         const initial = data.type === "movie" ? 1 : 0
@@ -279,17 +279,17 @@ TestCase {
         pressKey(Qt.Key_Left)
         verify(dialog.opened)
         pressKey(Qt.Key_Right)
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, Limits.timeout())
         const last = data.names[data.names.length - 1]
         const expected = data.type === "movie" ? ["Gone", last] : [last]
-        tryVerify(() => String(TestCore.storedSettings()[data.setting]) === String(expected), 5000)
+        tryVerify(() => String(TestCore.storedSettings()[data.setting]) === String(expected), Limits.timeout(5000))
         snackShows(screen, data.saved)
-        tryVerify(() => screen.activeFocus)
+        tryVerify(() => screen.activeFocus, Limits.timeout())
 
         // The lists of that type lose the category at once.
         let loaded = false
         screen.provider.loadDataQml(data.type).then(() => { loaded = true })
-        tryVerify(() => loaded, 5000)
+        tryVerify(() => loaded, Limits.timeout(5000))
         const shown = []
         for (let i = 0; i < screen.provider.categories.count; ++i)
             shown.push(screen.provider.categories.get(i).id)
@@ -298,12 +298,13 @@ TestCase {
 
         // Back drops what was toggled.
         pressKey(Qt.Key_Return)
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         pressKey(Qt.Key_Return)
         pressKey(Qt.Key_Escape)
-        tryCompare(dialog, "visible", false)
-        tryVerify(() => screen.activeFocus)
-        wait(200)
+        tryCompare(dialog, "visible", false, Limits.timeout())
+        tryVerify(() => screen.activeFocus, Limits.timeout())
+        // Read through the database's queue: after any save the dialog might have started.
+        TestCore.settle()
         compare(String(TestCore.storedSettings()[data.setting]), String(expected))
         compare(closed.count, 0)
     }
@@ -319,23 +320,23 @@ TestCase {
         screen.forceActiveFocus()
         openTile(screen, 6)
         const dialog = findChild(screen, "categoriesDialog")
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         const list = findChild(dialog.contentItem, "categoriesList")
         for (let i = 0; i < 12; ++i)
             pressKey(Qt.Key_Down)
         compare(dialog.cursor, 12)
-        tryCompare(list, "contentY", 12 * 42 - 100, 1000)
+        tryCompare(list, "contentY", 12 * 42 - 100, Limits.timeout(1000))
         pressKey(Qt.Key_Escape)
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, Limits.timeout())
 
         openTile(screen, 5)
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         compare(dialog.categories.length, 0)
         pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Return)
         compare(dialog.hidden.length, 0)
         pressKey(Qt.Key_Right)
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, Limits.timeout())
     }
 
     function test_subtitles_data() {
@@ -349,10 +350,10 @@ TestCase {
         const screen = makeWithCatalogue(data.language, { subtitleSize: 20, subtitleColor: "white", subtitleBackground: "semi" })
         openTile(screen, 13)
         const dialog = findChild(screen, "subtitleDialog")
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         const c = dialog.contentItem
         compare(findChild(c, "subtitleTitle").text, data.title)
-        tryVerify(() => findChild(c, "sizeMinus").activeFocus)
+        tryVerify(() => findChild(c, "sizeMinus").activeFocus, Limits.timeout())
         const value = findChild(c, "sizeValue")
         const preview = findChild(c, "previewText")
         for (let i = 0; i < 6; ++i)
@@ -394,23 +395,23 @@ TestCase {
             pressKey(data.forward)
         verify(findChild(c, "subtitleSave").activeFocus)
         pressKey(Qt.Key_Return)
-        tryCompare(dialog, "visible", false)
-        tryVerify(() => TestCore.storedSettings().subtitleSize === 50, 5000)
+        tryCompare(dialog, "visible", false, Limits.timeout())
+        tryVerify(() => TestCore.storedSettings().subtitleSize === 50, Limits.timeout(5000))
         compare(TestCore.storedSettings().subtitleColor, "yellow")
         compare(TestCore.storedSettings().subtitleBackground, "black")
         // The player reads the holder's settings.
         compare(screen.provider.settings.subtitleSize, 50)
-        tryVerify(() => screen.activeFocus)
+        tryVerify(() => screen.activeFocus, Limits.timeout())
 
         // Back keeps what is stored.
         pressKey(Qt.Key_Return)
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         compare(value.text, "50")
         pressKey(Qt.Key_Return)
         compare(value.text, "48")
         pressKey(Qt.Key_Escape)
-        tryCompare(dialog, "visible", false)
-        wait(200)
+        tryCompare(dialog, "visible", false, Limits.timeout())
+        TestCore.settle()
         compare(TestCore.storedSettings().subtitleSize, 50)
     }
 
@@ -436,13 +437,13 @@ TestCase {
         const screen = makeWithCatalogue(data.language)
         openTile(screen, 3)
         const dialog = findChild(screen, "parentalDialog")
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         const c = dialog.contentItem
         compare(findChild(c, "parentalTitle").text, data.setTitle)
         compare(findChild(c, "pinFirst").hint, data.hints[0])
         compare(findChild(c, "pinSecond").hint, data.hints[1])
         verify(findChild(c, "pinSecond").visible)
-        tryVerify(() => findChild(c, "pinFirst").activeFocus)
+        tryVerify(() => findChild(c, "pinFirst").activeFocus, Limits.timeout())
 
         // Three digits twice: refused.
         typeDigits("123")
@@ -480,19 +481,19 @@ TestCase {
         typeDigits("4")
         findChild(c, "parentalOk").forceActiveFocus()
         pressKey(Qt.Key_Return)
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, Limits.timeout())
         snackShows(screen, data.enabled)
-        tryVerify(() => TestCore.storedSettings().parentalPin === "1234", 5000)
-        tryVerify(() => screen.activeFocus)
+        tryVerify(() => TestCore.storedSettings().parentalPin === "1234", Limits.timeout(5000))
+        tryVerify(() => screen.activeFocus, Limits.timeout())
 
         // Now one field asks for the PIN; a wrong one is refused, the right one removes it.
         pressKey(Qt.Key_Return)
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         compare(findChild(c, "parentalTitle").text, data.unsetTitle)
         compare(findChild(c, "pinFirst").text, "")
         compare(findChild(c, "pinFirst").hint, data.hints[2])
         verify(!findChild(c, "pinSecond").visible)
-        tryVerify(() => findChild(c, "pinFirst").activeFocus)
+        tryVerify(() => findChild(c, "pinFirst").activeFocus, Limits.timeout())
         typeDigits("9999")
         // OK in the field goes on to the next control.
         pressKey(Qt.Key_Return)
@@ -508,17 +509,17 @@ TestCase {
         typeDigits("1234")
         findChild(c, "parentalOk").forceActiveFocus()
         pressKey(Qt.Key_Return)
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, Limits.timeout())
         snackShows(screen, data.disabled)
-        tryVerify(() => TestCore.storedSettings().parentalPin === "", 5000)
+        tryVerify(() => TestCore.storedSettings().parentalPin === "", Limits.timeout(5000))
 
         // Back leaves without a change; the next opening offers a new PIN again.
         pressKey(Qt.Key_Return)
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         compare(findChild(c, "parentalTitle").text, data.setTitle)
         pressKey(Qt.Key_Escape)
-        tryCompare(dialog, "visible", false)
-        tryVerify(() => screen.activeFocus)
+        tryCompare(dialog, "visible", false, Limits.timeout())
+        tryVerify(() => screen.activeFocus, Limits.timeout())
     }
 
     function test_clearHistory_data() {
@@ -538,33 +539,33 @@ TestCase {
         compare(TestCore.storedHistory(), ["l1", "m1", "s1"])
         openTile(screen, data.tile)
         const dialog = findChild(screen, "clearHistoryDialog")
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         compare(findChild(dialog.contentItem, "clearTitle").text, data.title)
-        tryVerify(() => findChild(dialog.contentItem, "clearDelete").activeFocus)
+        tryVerify(() => findChild(dialog.contentItem, "clearDelete").activeFocus, Limits.timeout())
 
         // No first.
         pressKey(data.language === "ar" ? Qt.Key_Right : Qt.Key_Left)
         verify(findChild(dialog.contentItem, "clearNo").activeFocus)
         pressKey(Qt.Key_Return)
-        tryCompare(dialog, "visible", false)
-        tryVerify(() => screen.activeFocus)
+        tryCompare(dialog, "visible", false, Limits.timeout())
+        tryVerify(() => screen.activeFocus, Limits.timeout())
         compare(TestCore.storedHistory(), ["l1", "m1", "s1"])
         pressKey(Qt.Key_Return)
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         pressKey(Qt.Key_Escape)
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, Limits.timeout())
         compare(TestCore.storedHistory(), ["l1", "m1", "s1"])
 
         pressKey(Qt.Key_Return)
-        tryCompare(dialog, "opened", true)
-        tryVerify(() => findChild(dialog.contentItem, "clearDelete").activeFocus)
+        tryCompare(dialog, "opened", true, Limits.timeout())
+        tryVerify(() => findChild(dialog.contentItem, "clearDelete").activeFocus, Limits.timeout())
         pressKey(Qt.Key_Return)
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, Limits.timeout())
         snackShows(screen, data.done)
         compare(TestCore.storedHistory(), data.left)
         compare(TestCore.storedProgress(), data.left)
         // The holder's history is read again.
-        tryCompare(screen.provider.history, "count", data.left.length, 5000)
-        tryVerify(() => screen.activeFocus)
+        tryCompare(screen.provider.history, "count", data.left.length, Limits.timeout(5000))
+        tryVerify(() => screen.activeFocus, Limits.timeout())
     }
 }

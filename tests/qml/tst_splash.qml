@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Zavora
+import ZavoraTest
 
 TestCase {
     id: testCase
@@ -60,7 +61,7 @@ TestCase {
             if (sweep.visible && sweep.x + sweep.width > bar.width - 1)
                 seen.end = true
             return seen.start && seen.end
-        }, 5000)
+        }, Limits.timeout(5000))
     }
 
     function test_status_data() {
@@ -77,7 +78,7 @@ TestCase {
 
     function test_layout() {
         const splash = createTemporaryObject(splashComponent, testCase)
-        waitForRendering(splash)
+        waitForRendering(splash, Limits.timeout())
         const column = findChild(splash, "splashColumn")
         const version = findChild(splash, "versionText")
         const box = findChild(splash, "progressBox")

@@ -131,7 +131,7 @@ private slots:
         test::wait(next._init());
         QVERIFY(next.isReady());
         QCOMPARE(next.initProgress(), 0.0); // shown at once
-        QVERIFY(QTest::qWaitFor([&] { return test::wait(db.incompleteTypes()).isEmpty(); }, 120000));
+        QVERIFY(QTest::qWaitFor([&] { return test::wait(db.incompleteTypes()).isEmpty(); }, test::scaled(120000)));
         QCOMPARE(test::wait(db.countStreamsByType("live")) + test::wait(db.countStreamsByType("movie")),
                  qint64(entries));
     }
@@ -148,7 +148,7 @@ private slots:
             writer.setProcessChannelMode(QProcess::ForwardedChannels);
             writer.start(QStringLiteral(SETTINGS_WRITER), {file});
             QVERIFY(writer.waitForStarted());
-            QVERIFY(QTest::qWaitFor([&] { return QFile::exists(file + ".ready"); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return QFile::exists(file + ".ready"); }, test::scaled(10000)));
             QTest::qWait(150 + 70 * round);
             killHard(writer);
 

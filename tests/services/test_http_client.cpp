@@ -387,9 +387,9 @@ void TestHttpClient::endlessBodyStopsNearTheLimit()
     std::optional<HttpResponse> answer;
     auto run = [&]() -> QCoro::Task<> { answer = co_await http.get(server.url(QStringLiteral("/endless")), {}, longTimeout); };
     auto task = run();
-    QVERIFY(QTest::qWaitFor([&] { return server.sent() > 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return server.sent() > 0; }, test::scaled(5000)));
     QThread::msleep(1500); // the caller is busy elsewhere
-    QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, test::scaled(10000)));
     QCOMPARE(answer->error, QStringLiteral("body too large"));
     QVERIFY(answer->body.isEmpty());
     QVERIFY2(server.sent() < limit + 64 * 1024 * 1024, qPrintable(QString::number(server.sent())));

@@ -29,11 +29,12 @@ ListView {
 
     onListKeyChanged: positionViewAtBeginning()
     // A list that changes size under the focus (the portrait preview opening above it) keeps the
-    // focused row in view.
-    onHeightChanged: Qt.callLater(keepFocusInView)
+    // focused row in view, in the same pass: a focus the user cannot see is not a focus.
+    onHeightChanged: keepFocusInView()
 
     function keepFocusInView(): void {
-        for (let p = Window.activeFocusItem; p; p = p.parent) {
+        const win = Window.window
+        for (let p = win ? win.activeFocusItem : null; p; p = p.parent) {
             if (p.parent === contentItem) {
                 if (p.index !== undefined && p.index >= 0)
                     positionViewAtIndex(p.index, ListView.Contain)
@@ -76,6 +77,12 @@ ListView {
 
         objectName: "row_" + index
         width: list.width
+        // The row that takes the focus is shown at once, before the key that moved it is done
+        // (the slower scroll of focused controls would leave it out of view meanwhile).
+        onHoldsFocusChanged: {
+            if (holdsFocus && index >= 0)
+                list.positionViewAtIndex(index, ListView.Contain)
+        }
         onIndexChanged: {
             if (index < 0 && nameButton.activeFocus && entry)
                 list.refocus(entry.id, nameButton)

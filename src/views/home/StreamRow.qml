@@ -25,6 +25,7 @@ Item {
     signal selected(var entry)
     signal favoriteToggled(var entry)
     readonly property alias nameButton: nameButton
+    readonly property bool holdsFocus: nameButton.activeFocus || heartButton.activeFocus
 
     height: 52
 

@@ -24,8 +24,8 @@ TestCase {
     function initTestCase() {
         app = appComponent.createObject(null, { provider: provider, width: 1280, height: 720 })
         app.requestActivate()
-        tryVerify(() => home() !== null, 10000)
-        tryVerify(() => provider.isReady, 10000)
+        tryVerify(() => home() !== null, Limits.timeout(10000))
+        tryVerify(() => provider.isReady, Limits.timeout(10000))
         // Two adult channels beside the catalogue's 36 (numbers 37 and 38).
         HomeTest.saveEntry("zz_adult_1", "Late Night 1", "live", "XXX Adults")
         HomeTest.saveEntry("zz_adult_2", "Late Night 2", "live", "XXX Adults")
@@ -45,6 +45,10 @@ TestCase {
             if (popup)
                 popup.close()
         }
+        // A number half typed by the function before would be taken during this one.
+        const box = findChild(home(), "channelNumberBox")
+        box.cancel()
+        box.notice = ""
         HomeTest.reset()
         HomeTest.setSetting("parentalPin", "")
         HomeTest.setSetting("language", "en")
@@ -67,15 +71,15 @@ TestCase {
 
     function stackTop() {
         const stack = findChild(app.contentItem, "stack")
-        tryCompare(stack, "busy", false, 5000)
+        tryCompare(stack, "busy", false, Limits.timeout(5000))
         return stack.currentItem
     }
 
     function resize(w, h) {
         app.width = w
         app.height = h
-        tryCompare(home(), "width", w)
-        tryCompare(home(), "height", h)
+        tryCompare(home(), "width", w, Limits.timeout())
+        tryCompare(home(), "height", h, Limits.timeout())
     }
 
     function findIn(item, name) {
@@ -98,10 +102,10 @@ TestCase {
     function switchTo(type) {
         let done = false
         provider.loadDataQml(type, false).then(() => done = true)
-        tryVerify(() => done, 10000)
-        tryCompare(home(), "currentType", type, 5000)
-        tryVerify(() => provider.filteredStreams.count > 0, 5000)
-        waitForRendering(app.contentItem)
+        tryVerify(() => done, Limits.timeout(10000))
+        tryCompare(home(), "currentType", type, Limits.timeout(5000))
+        tryVerify(() => provider.filteredStreams.count > 0, Limits.timeout(5000))
+        waitForRendering(app.contentItem, Limits.timeout())
     }
 
     function checkFocus(after) {
@@ -128,7 +132,7 @@ TestCase {
     function focusFirstRow() {
         const list = home().mainPanel.body
         list.positionViewAtBeginning()
-        tryVerify(() => findIn(list, "row_0") !== null, 5000)
+        tryVerify(() => findIn(list, "row_0") !== null, Limits.timeout(5000))
         findIn(findIn(list, "row_0"), "rowName").forceActiveFocus()
         checkFocus("on the first row")
     }
@@ -155,36 +159,63 @@ TestCase {
         const box = find("channelNumberBox")
         compare(findIn(home().mainPanel.body, "row_0").number, 1)
 
+        const events = record(box)
         digits("15")
         compare(box.digits, "15")
         verify(box.visible)
         if (data.tag === "wide")
             shot("number_entry")
-        wait(700)
-        verify(!playing("live_News_3"), "taken before its time")
-        tryVerify(() => playing("live_News_3"), 3000)
+        verify(!playing("live_News_3"), "taken at a digit")
+        tryVerify(() => playing("live_News_3"), Limits.timeout(3000))
         verify(!box.active)
+        // Taken when its time was up: the box closed first, and the channel followed.
+        compare(events.list, ["box closed", "live_News_3"])
 
         digits("25")
         key(Qt.Key_Return)
         // Taken at once: the box is done before any wait (the lookup itself may take a moment).
         verify(!box.active)
-        tryVerify(() => playing("live_Kids_1"), 5000)
+        tryVerify(() => playing("live_Kids_1"), Limits.timeout(5000))
         // OK went to the number, not to the focused row.
         verify(!playing(provider.filteredStreams.get(0).id))
 
         digits("999")
         key(Qt.Key_Return)
-        tryCompare(box, "notice", data.tag === "wide" ? "No channel 999" : "No channel 999", 3000)
+        tryCompare(box, "notice", data.tag === "wide" ? "No channel 999" : "No channel 999", Limits.timeout(3000))
         verify(playing("live_Kids_1"))
 
-        // Back drops a number half typed.
+        // Back drops a number half typed: nothing is left to take when its time would be up.
         digits("3")
         key(Qt.Key_Escape)
         verify(!box.active)
+        compare(box.digits, "")
         verify(!home().exitDialogOpen)
-        wait(1700)
         verify(playing("live_Kids_1"))
+        events.stop()
+    }
+
+    // What happens from now on, in order: the channel that starts playing (its id) and the
+    // number box closing ("box closed"), until stop().
+    function record(box) {
+        const events = { list: [] }
+        let last = provider.currentStream ? provider.currentStream.id : ""
+        const onChange = () => {
+            const id = provider.currentStream ? provider.currentStream.id : ""
+            if (id !== last && id !== "")
+                events.list.push(id)
+            last = id
+        }
+        const onBox = () => {
+            if (!box.active)
+                events.list.push("box closed")
+        }
+        provider.changed.connect(onChange)
+        box.activeChanged.connect(onBox)
+        events.stop = () => {
+            provider.changed.disconnect(onChange)
+            box.activeChanged.disconnect(onBox)
+        }
+        return events
     }
 
     // L toggles between the channel playing and the one before, on the list and in the player,
@@ -192,33 +223,33 @@ TestCase {
     function test_lastChannelAndPlayer() {
         focusFirstRow()
         provider.playStreamQml(HomeTest.entry("live_Sports_2"))
-        tryVerify(() => playing("live_Sports_2"), 5000)
+        tryVerify(() => playing("live_Sports_2"), Limits.timeout(5000))
         provider.playStreamQml(HomeTest.entry("live_News_1"))
-        tryVerify(() => playing("live_News_1"), 5000)
+        tryVerify(() => playing("live_News_1"), Limits.timeout(5000))
         key(Qt.Key_L)
-        tryVerify(() => playing("live_Sports_2"), 5000)
+        tryVerify(() => playing("live_Sports_2"), Limits.timeout(5000))
         key(Qt.Key_L)
-        tryVerify(() => playing("live_News_1"), 5000)
+        tryVerify(() => playing("live_News_1"), Limits.timeout(5000))
 
         home().openPlayer()
-        tryVerify(() => stackTop().objectName === "playerScreen", 5000)
+        tryVerify(() => stackTop().objectName === "playerScreen", Limits.timeout(5000))
         const player = stackTop()
         player.forceActiveFocus()
         keyClick(Qt.Key_L)
-        tryVerify(() => playing("live_Sports_2"), 5000)
+        tryVerify(() => playing("live_Sports_2"), Limits.timeout(5000))
         keyClick(Qt.Key_1)
         keyClick(Qt.Key_3)
         keyClick(Qt.Key_Return)
-        tryVerify(() => playing("live_News_1"), 5000)
+        tryVerify(() => playing("live_News_1"), Limits.timeout(5000))
         // The controls' row: the toggle is a button there.
         keyClick(Qt.Key_Return)
-        tryVerify(() => player.controlsVisible)
+        tryVerify(() => player.controlsVisible, Limits.timeout())
         const ids = player.buttons.map(b => b.id)
         const at = ids.indexOf("lastChannel")
         verify(at >= 0, ids.join())
         player.focusedButton = at
         keyClick(Qt.Key_Return)
-        tryVerify(() => playing("live_Sports_2"), 5000)
+        tryVerify(() => playing("live_Sports_2"), Limits.timeout(5000))
     }
 
     function lockRow() {
@@ -246,14 +277,14 @@ TestCase {
         // Search finds nothing of them.
         let searched = false
         provider.search("Late Night")
-        tryVerify(() => provider.filteredStreams.count === 0, 3000)
+        tryVerify(() => provider.filteredStreams.count === 0, Limits.timeout(3000))
         provider.filterByCategoryQml("الكل").then(() => searched = true)
-        tryVerify(() => searched, 3000)
+        tryVerify(() => searched, Limits.timeout(3000))
         // Their numbers are unknown while locked.
         focusFirstRow()
         digits("37")
         key(Qt.Key_Return)
-        tryCompare(find("channelNumberBox"), "notice", "No channel 37", 3000)
+        tryCompare(find("channelNumberBox"), "notice", "No channel 37", Limits.timeout(3000))
 
         // The lock's row, reached by keys from the last category.
         const row = lockRow()
@@ -261,16 +292,16 @@ TestCase {
         compare(row.label, "🔒 Locked content")
         key(Qt.Key_Return)
         const dialog = findChild(home(), "unlockDialog")
-        tryVerify(() => dialog.opened, 3000)
+        tryVerify(() => dialog.opened, Limits.timeout(3000))
         shot("locked_category_pin")
         digits("0000")
         key(Qt.Key_Return)
-        tryCompare(dialog, "message", "Wrong PIN", 3000)
+        tryCompare(dialog, "message", "Wrong PIN", Limits.timeout(3000))
         verify(dialog.visible)
         verify(!provider.lock.unlocked)
         digits("1234")
         key(Qt.Key_Return)
-        tryVerify(() => !dialog.visible, 3000)
+        tryVerify(() => !dialog.visible, Limits.timeout(3000))
         verify(provider.lock.unlocked)
         tryVerify(() => {
             for (let i = 0; i < provider.categories.count; ++i) {
@@ -278,12 +309,12 @@ TestCase {
                     return true
             }
             return false
-        }, 5000)
+        }, Limits.timeout(5000))
         compare(provider.categories.get(provider.categories.count - 1).id, provider.catalogue.lockedRowName)
         // The row kept the focus and now offers to lock again.
         checkFocus("after unlocking")
         verify(row.activeFocus)
-        tryCompare(row, "label", "🔓 Lock again")
+        tryCompare(row, "label", "🔓 Lock again", Limits.timeout())
         key(Qt.Key_Return)
         verify(!provider.lock.unlocked)
         tryVerify(() => {
@@ -292,7 +323,7 @@ TestCase {
                     return false
             }
             return true
-        }, 5000)
+        }, Limits.timeout(5000))
         checkFocus("after locking again")
     }
 }

@@ -24,8 +24,8 @@ TestCase {
     function initTestCase() {
         app = appComponent.createObject(null, { provider: provider })
         app.requestActivate()
-        tryVerify(() => home() !== null, 10000)
-        tryVerify(() => provider.isReady, 10000)
+        tryVerify(() => home() !== null, Limits.timeout(10000))
+        tryVerify(() => provider.isReady, Limits.timeout(10000))
     }
 
     function cleanupTestCase() {
@@ -47,7 +47,7 @@ TestCase {
         home().sidebar.searchField.setText("")
         switchTo("dashboard")
         home().topBar.homeTab.forceActiveFocus()
-        waitForRendering(app.contentItem)
+        waitForRendering(app.contentItem, Limits.timeout())
     }
 
     function home() {
@@ -90,11 +90,11 @@ TestCase {
     function switchTo(type) {
         let done = false
         provider.loadDataQml(type, false).then(() => done = true)
-        tryVerify(() => done, 10000)
-        tryCompare(home(), "currentType", type, 5000)
+        tryVerify(() => done, Limits.timeout(10000))
+        tryCompare(home(), "currentType", type, Limits.timeout(5000))
         if (type !== "dashboard")
-            tryVerify(() => provider.filteredStreams.count > 0, 5000)
-        waitForRendering(app.contentItem)
+            tryVerify(() => provider.filteredStreams.count > 0, Limits.timeout(5000))
+        waitForRendering(app.contentItem, Limits.timeout())
     }
 
     // After every key one shown item draws the focus, and it is the item OK acts on.
@@ -132,13 +132,13 @@ TestCase {
         press(Qt.Key_Right, data.rights)
         verify(find("tab_" + data.type).activeFocus, focused())
         key(Qt.Key_Return)
-        tryCompare(home(), "currentType", data.type, 5000)
+        tryCompare(home(), "currentType", data.type, Limits.timeout(5000))
         compare(home().sidebar.visible, data.sidebar)
-        tryVerify(() => provider.filteredStreams.count > 0, 5000)
+        tryVerify(() => provider.filteredStreams.count > 0, Limits.timeout(5000))
         // And back home with the keyboard.
         press(Qt.Key_Left, data.rights)
         key(Qt.Key_Return)
-        tryCompare(home(), "currentType", "dashboard", 5000)
+        tryCompare(home(), "currentType", "dashboard", Limits.timeout(5000))
         verify(!home().sidebar.visible)
     }
 
@@ -152,7 +152,7 @@ TestCase {
         key(Qt.Key_S)
         key(Qt.Key_P)
         key(Qt.Key_Escape)
-        tryVerify(() => sidebar.searchField.activeFocus)
+        tryVerify(() => sidebar.searchField.activeFocus, Limits.timeout())
         compare(home().categoryQuery, "sp")
         verify(!find("favoritesRow").visible)
         verify(!find("historyRow").visible)
@@ -165,11 +165,11 @@ TestCase {
         compare(shown, ["Sports"])
         // Emptying the filter brings everything back.
         key(Qt.Key_Return)
-        tryVerify(() => sidebar.searchField.editor.activeFocus)
+        tryVerify(() => sidebar.searchField.editor.activeFocus, Limits.timeout())
         key(Qt.Key_Backspace)
         key(Qt.Key_Backspace)
         key(Qt.Key_Escape)
-        tryVerify(() => find("favoritesRow").visible)
+        tryVerify(() => find("favoritesRow").visible, Limits.timeout())
     }
 
     function test_upDownStayInColumn() {
@@ -184,7 +184,7 @@ TestCase {
         verify(findIn(sidebar.list, "category_" + (provider.categories.count - 2)).activeFocus)
         // Down in the grid goes one row down, in the same column.
         const grid = home().mainPanel.body
-        tryVerify(() => findIn(grid, "tile_1") !== null)
+        tryVerify(() => findIn(grid, "tile_1") !== null, Limits.timeout())
         const tile = findIn(grid, "tile_1")
         tile.forceActiveFocus()
         key(Qt.Key_Down)
@@ -229,8 +229,8 @@ TestCase {
         verify(row.activeFocus)
         key(Qt.Key_Return)
         tryVerify(() => provider.selectedCategory === chosen && provider.filteredStreams.count > 0
-                  && provider.filteredStreams.get(0).categoryName === chosen, 5000)
-        tryVerify(() => findIn(home().mainPanel.body, "row_0") !== null, 5000)
+                  && provider.filteredStreams.get(0).categoryName === chosen, Limits.timeout(5000))
+        tryVerify(() => findIn(home().mainPanel.body, "row_0") !== null, Limits.timeout(5000))
         verify(focused() === row, "the chosen category keeps the focus: " + focused())
         key(data.key)
         const target = focused()
@@ -241,7 +241,7 @@ TestCase {
             inBody = inBody || p === home().mainPanel.body
         verify(inBody, "the focus is in the list")
         key(Qt.Key_Return)
-        tryVerify(() => provider.currentStream !== null && provider.currentStream !== undefined, 5000)
+        tryVerify(() => provider.currentStream !== null && provider.currentStream !== undefined, Limits.timeout(5000))
         compare(provider.currentStream.categoryName, chosen)
         HomeTest.setSetting("language", language)
     }
@@ -251,15 +251,15 @@ TestCase {
     function test_replacedRowsKeepAShownFocus() {
         switchTo("live")
         const body = home().mainPanel.body
-        tryVerify(() => findIn(body, "row_5") !== null, 5000)
+        tryVerify(() => findIn(body, "row_5") !== null, Limits.timeout(5000))
         findIn(findIn(body, "row_5"), "rowName").forceActiveFocus()
         const other = findIn(home().sidebar.list, "category_3").label
         let done = false
         provider.filterByCategoryQml(other).then(() => done = true)
-        tryVerify(() => done, 5000)
-        tryVerify(() => shownInWindow(focused()) && focused().objectName === "rowName", 5000)
+        tryVerify(() => done, Limits.timeout(5000))
+        tryVerify(() => shownInWindow(focused()) && focused().objectName === "rowName", Limits.timeout(5000))
         key(Qt.Key_Return)
-        tryVerify(() => provider.currentStream !== null && provider.currentStream !== undefined, 5000)
+        tryVerify(() => provider.currentStream !== null && provider.currentStream !== undefined, Limits.timeout(5000))
         compare(provider.currentStream.categoryName, other)
     }
 
@@ -293,11 +293,11 @@ TestCase {
         const language = provider.settings.language
         HomeTest.setSetting("language", data.language)
         const arabic = data.language === "ar"
-        waitForRendering(app.contentItem)
+        waitForRendering(app.contentItem, Limits.timeout())
 
         key(Qt.Key_Escape)
         const dialog = findExitDialog()
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, Limits.timeout())
         const title = findChild(dialog.contentItem, "dialogTitle")
         verify(onReadingSide(title, dialog.contentItem, arabic), "exit dialog title")
         const dim = findIn(app.Overlay.overlay, "dimLayer")
@@ -305,14 +305,14 @@ TestCase {
         verify(dim.color.r < 0.1 && dim.color.g < 0.1 && dim.color.b < 0.1 && dim.color.a >= 0.5,
                "dark dimming: " + dim.color)
         key(Qt.Key_Escape)
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, Limits.timeout())
 
         // The live panel shows beside a channel in the preview.
         switchTo("live")
-        tryVerify(() => findIn(home().mainPanel.body, "row_0") !== null, 5000)
+        tryVerify(() => findIn(home().mainPanel.body, "row_0") !== null, Limits.timeout(5000))
         findIn(findIn(home().mainPanel.body, "row_0"), "rowName").forceActiveFocus()
         key(Qt.Key_Return)
-        tryVerify(() => home().livePanel.visible && home().livePanel.width > 0, 5000)
+        tryVerify(() => home().livePanel.visible && home().livePanel.width > 0, Limits.timeout(5000))
         const captions = findChildren(home().livePanel, "deviceCaption")
         compare(captions.length, 2)
         for (const c of captions)
@@ -320,7 +320,7 @@ TestCase {
 
         switchTo("movie")
         const grid = home().mainPanel.body
-        tryVerify(() => findIn(grid, "tile_0") !== null, 5000)
+        tryVerify(() => findIn(grid, "tile_0") !== null, Limits.timeout(5000))
         const tile = findIn(grid, "tile_0")
         tile.forceActiveFocus()
         // The focus frame leaves the tile's texts clear.
@@ -331,7 +331,7 @@ TestCase {
                    name + " clear of the frame: " + JSON.stringify(r))
         }
         key(Qt.Key_Return)
-        tryVerify(() => stackTop().objectName === "movieDetailScreen", 5000)
+        tryVerify(() => stackTop().objectName === "movieDetailScreen", Limits.timeout(5000))
         const play = findChild(stackTop(), "playButton")
         // The page's column spans the content; the play button sits at its reading side.
         const column = findChild(stackTop(), "titleText").parent
@@ -372,47 +372,47 @@ TestCase {
         key(Qt.Key_Return)
         for (const k of [Qt.Key_M, Qt.Key_A, Qt.Key_T, Qt.Key_R])
             key(k)
-        tryCompare(provider.filteredStreams, "count", 1, 5000)
+        tryCompare(provider.filteredStreams, "count", 1, Limits.timeout(5000))
         compare(provider.filteredStreams.get(0).name, "The Matrix")
         compare(find("panelCount").text, "(1)")
         // Down ends the typing and leaves the user on the box; the next Down leaves the box.
         key(Qt.Key_Down)
-        tryVerify(() => field.activeFocus)
+        tryVerify(() => field.activeFocus, Limits.timeout())
         verify(!field.editing)
         // The one result sits at the far side of the grid: Down reaches it there (not a tile
         // parked for reuse under the box), and OK opens it.
         key(Qt.Key_Down)
-        tryVerify(() => !field.activeFocus && shownInWindow(focused()), 5000)
+        tryVerify(() => !field.activeFocus && shownInWindow(focused()), Limits.timeout(5000))
         compare(focused().entry.name, "The Matrix")
         key(Qt.Key_Return)
-        tryVerify(() => stackTop().objectName === "movieDetailScreen", 5000)
+        tryVerify(() => stackTop().objectName === "movieDetailScreen", Limits.timeout(5000))
         compare(stackTop().entry.name, "The Matrix")
         key(Qt.Key_Escape)
-        tryVerify(() => stackTop().objectName === "initialCheck", 5000)
+        tryVerify(() => stackTop().objectName === "initialCheck", Limits.timeout(5000))
         // With the results under the box, the next Down reaches the nearest of them.
         field.setText("Film")
-        tryVerify(() => provider.filteredStreams.count > 6, 5000)
-        waitForRendering(app.contentItem)
+        tryVerify(() => provider.filteredStreams.count > 6, Limits.timeout(5000))
+        waitForRendering(app.contentItem, Limits.timeout())
         field.forceActiveFocus()
         key(Qt.Key_Down)
-        tryVerify(() => !field.activeFocus && shownInWindow(focused()), 5000)
+        tryVerify(() => !field.activeFocus && shownInWindow(focused()), Limits.timeout(5000))
         verify(focused().entry.name.indexOf("Film") >= 0)
     }
 
     function test_liveRowPreviewsThenOpensPlayer() {
         switchTo("live")
         const list = home().mainPanel.body
-        tryVerify(() => findIn(list, "row_0") !== null)
+        tryVerify(() => findIn(list, "row_0") !== null, Limits.timeout())
         const name = findIn(findIn(list, "row_0"), "rowName")
         const entry = provider.filteredStreams.get(0)
         name.forceActiveFocus()
         key(Qt.Key_Return)
-        tryVerify(() => provider.currentStream && provider.currentStream.id === entry.id, 5000)
-        tryVerify(() => home().livePanel.visible)
+        tryVerify(() => provider.currentStream && provider.currentStream.id === entry.id, Limits.timeout(5000))
+        tryVerify(() => home().livePanel.visible, Limits.timeout())
         compare(find("previewName").text, entry.name)
         compare(stackTop().objectName, "initialCheck")
         key(Qt.Key_Return)
-        tryVerify(() => stackTop().objectName === "playerScreen")
+        tryVerify(() => stackTop().objectName === "playerScreen", Limits.timeout())
     }
 
     function test_previewDoubleTap_data() {
@@ -425,28 +425,28 @@ TestCase {
     function test_previewDoubleTap(data) {
         switchTo("live")
         const list = home().mainPanel.body
-        tryVerify(() => findIn(list, "row_1") !== null)
+        tryVerify(() => findIn(list, "row_1") !== null, Limits.timeout())
         findIn(findIn(list, "row_1"), "rowName").forceActiveFocus()
         key(Qt.Key_Return)
-        tryVerify(() => home().livePanel.visible, 5000)
+        tryVerify(() => home().livePanel.visible, Limits.timeout(5000))
         const preview = home().livePanel.preview
         for (let i = 0; i < data.taps; ++i)
             mouseClick(preview)
         if (data.player) {
-            tryVerify(() => stackTop().objectName === "playerScreen")
+            tryVerify(() => stackTop().objectName === "playerScreen", Limits.timeout())
         } else {
             compare(home().previewTapCount, 1)
             // The window closes after 1.5 seconds without opening anything.
-            tryCompare(home(), "previewTapCount", 0, 3000)
+            tryCompare(home(), "previewTapCount", 0, Limits.timeout(3000))
             compare(stackTop().objectName, "initialCheck")
         }
     }
 
     function test_exitDialogOpensOnce() {
         key(Qt.Key_Escape)
-        tryVerify(() => home().exitDialogOpen)
+        tryVerify(() => home().exitDialogOpen, Limits.timeout())
         const popup = findExitDialog()
-        tryCompare(popup, "opened", true)
+        tryCompare(popup, "opened", true, Limits.timeout())
         verify(findChild(popup.contentItem, "exitYes").activeFocus)
         // A second request while it is up opens nothing more.
         const shown = visiblePopups()
@@ -455,16 +455,16 @@ TestCase {
         verify(popup.opened)
         // Back answers no and closes it.
         key(Qt.Key_Escape)
-        tryCompare(popup, "visible", false)
+        tryCompare(popup, "visible", false, Limits.timeout())
         verify(!home().exitDialogOpen)
         // And the next Back asks again.
         key(Qt.Key_Escape)
-        tryCompare(popup, "opened", true)
+        tryCompare(popup, "opened", true, Limits.timeout())
         key(Qt.Key_Right)
         key(Qt.Key_Left)
         findChild(popup.contentItem, "exitNo").forceActiveFocus()
         key(Qt.Key_Return)
-        tryCompare(popup, "visible", false)
+        tryCompare(popup, "visible", false, Limits.timeout())
     }
 
     function findExitDialog() {
@@ -491,7 +491,7 @@ TestCase {
         HomeTest.addHistory("movie_Action_4", 0, 100)    // not started: left out
         HomeTest.reloadDashboard()
         const row = find("row_continue")
-        tryVerify(() => row.visible)
+        tryVerify(() => row.visible, Limits.timeout())
         compare(provider.continueWatching.count, 1)
         compare(provider.continueWatching.get(0).id, "movie_Action_1")
     }
@@ -500,15 +500,15 @@ TestCase {
     function test_gridTileFollowsTheWatchedShare() {
         switchTo("movie")
         const grid = home().mainPanel.body
-        tryVerify(() => findIn(grid, "tile_0") !== null, 5000)
+        tryVerify(() => findIn(grid, "tile_0") !== null, Limits.timeout(5000))
         const tile = findIn(grid, "tile_0")
         const bar = findChild(tile, "progressBar")
         HomeTest.addHistory(tile.entry.id, 10, 200)
         HomeTest.reloadHistory()
-        tryVerify(() => bar.visible && Math.abs(tile.watched - 0.05) < 0.001, 5000)
+        tryVerify(() => bar.visible && Math.abs(tile.watched - 0.05) < 0.001, Limits.timeout(5000))
         HomeTest.addHistory(tile.entry.id, 104, 200)
         HomeTest.reloadHistory()
-        tryVerify(() => Math.abs(tile.watched - 0.52) < 0.001, 5000)
+        tryVerify(() => Math.abs(tile.watched - 0.52) < 0.001, Limits.timeout(5000))
         verify(bar.visible)
     }
 
@@ -524,13 +524,13 @@ TestCase {
         for (const key of ["trending", "trendingSeries", "netflix", "disney", "amazon", "shahid"])
             verify(!find("row_" + key).visible, key)
         HomeTest.setTmdbRow("netflixLatest", [{ id: 9, name: "Dark", type: "series" }])
-        tryVerify(() => find("row_netflix").visible)
+        tryVerify(() => find("row_netflix").visible, Limits.timeout())
         verify(!find("row_trending").visible)
     }
 
     function posterOf(rowName, index) {
         const strip = findChild(find(rowName), "strip")
-        tryVerify(() => strip.itemAtIndex(index) !== null)
+        tryVerify(() => strip.itemAtIndex(index) !== null, Limits.timeout())
         return strip.itemAtIndex(index)
     }
 
@@ -539,8 +539,8 @@ TestCase {
         const poster = posterOf("row_trending", 0)
         poster.forceActiveFocus()
         key(Qt.Key_Return)
-        tryVerify(() => stackTop().objectName === "playerScreen", 5000)
-        tryVerify(() => provider.currentStream && provider.currentStream.id === "matrix", 5000)
+        tryVerify(() => stackTop().objectName === "playerScreen", Limits.timeout(5000))
+        tryVerify(() => provider.currentStream && provider.currentStream.id === "matrix", Limits.timeout(5000))
         verify(!popupNamed("similarSheet").visible)
     }
 
@@ -549,7 +549,7 @@ TestCase {
         const poster = posterOf("row_trendingSeries", 0)
         poster.forceActiveFocus()
         key(Qt.Key_Return)
-        tryVerify(() => stackTop().objectName === "seriesDetailScreen", 5000)
+        tryVerify(() => stackTop().objectName === "seriesDetailScreen", Limits.timeout(5000))
         compare(findChild(stackTop(), "titleText").text, "Dark")
     }
 
@@ -558,7 +558,7 @@ TestCase {
         posterOf("row_trending", 0).forceActiveFocus()
         key(Qt.Key_Return)
         const sheet = popupNamed("similarSheet")
-        tryCompare(sheet, "opened", true, 5000)
+        tryCompare(sheet, "opened", true, Limits.timeout(5000))
         compare(findChild(sheet.contentItem, "sheetTitle").text, "Similar to \"Star Wars\"")
         const names = sheet.candidates.map(c => c.name)
         verify(names.indexOf("Star Trek Beyond") >= 0, names)
@@ -566,9 +566,9 @@ TestCase {
         const candidate = sheet.list.itemAtIndex(index)
         candidate.forceActiveFocus()
         key(Qt.Key_Return)
-        tryCompare(sheet, "visible", false)
-        tryVerify(() => stackTop().objectName === "playerScreen", 5000)
-        tryVerify(() => provider.currentStream && provider.currentStream.id === "trek", 5000)
+        tryCompare(sheet, "visible", false, Limits.timeout())
+        tryVerify(() => stackTop().objectName === "playerScreen", Limits.timeout(5000))
+        tryVerify(() => provider.currentStream && provider.currentStream.id === "trek", Limits.timeout(5000))
     }
 
     function test_similarSheetSearchesFullLibrary() {
@@ -576,12 +576,12 @@ TestCase {
         posterOf("row_trendingSeries", 0).forceActiveFocus()
         key(Qt.Key_Return)
         const sheet = popupNamed("similarSheet")
-        tryCompare(sheet, "opened", true, 5000)
+        tryCompare(sheet, "opened", true, Limits.timeout(5000))
         findChild(sheet.contentItem, "searchLibrary").forceActiveFocus()
         key(Qt.Key_Return)
-        tryCompare(sheet, "visible", false)
-        tryCompare(home(), "currentType", "series", 5000)
-        tryCompare(home().mainPanel.searchField, "text", "The Office US", 5000)
+        tryCompare(sheet, "visible", false, Limits.timeout())
+        tryCompare(home(), "currentType", "series", Limits.timeout(5000))
+        tryCompare(home().mainPanel.searchField, "text", "The Office US", Limits.timeout(5000))
     }
 
     function test_tmdbPosterWithoutMatch() {
@@ -589,9 +589,9 @@ TestCase {
         posterOf("row_trending", 0).forceActiveFocus()
         key(Qt.Key_Return)
         const toast = popupNamed("toast")
-        tryCompare(toast, "visible", true, 5000)
+        tryCompare(toast, "visible", true, Limits.timeout(5000))
         compare(toast.text, "Not available in your library")
-        tryCompare(toast, "visible", false, 4000)
+        tryCompare(toast, "visible", false, Limits.timeout(4000))
         compare(stackTop().objectName, "initialCheck")
     }
 
@@ -607,14 +607,14 @@ TestCase {
         find("smartPick_" + data.type).forceActiveFocus()
         key(Qt.Key_Return)
         if (data.type === "live") {
-            tryCompare(home(), "currentType", "live", 5000)
-            tryVerify(() => provider.currentStream && provider.currentStream.streamType === "live", 5000)
-            tryVerify(() => home().livePanel.visible)
+            tryCompare(home(), "currentType", "live", Limits.timeout(5000))
+            tryVerify(() => provider.currentStream && provider.currentStream.streamType === "live", Limits.timeout(5000))
+            tryVerify(() => home().livePanel.visible, Limits.timeout())
             // The pick left with the dashboard; the focus is on the playing channel's row.
             tryVerify(() => focused() && focused().objectName === "rowName"
-                      && entryOf(focused()) && entryOf(focused()).id === provider.currentStream.id, 5000)
+                      && entryOf(focused()) && entryOf(focused()).id === provider.currentStream.id, Limits.timeout(5000))
         } else {
-            tryVerify(() => stackTop().objectName === data.page, 5000)
+            tryVerify(() => stackTop().objectName === data.page, Limits.timeout(5000))
             compare(stackTop().entry.streamType, data.type)
         }
     }
@@ -622,17 +622,17 @@ TestCase {
     function test_gridTileLongPressTogglesFavourite() {
         switchTo("movie")
         const grid = home().mainPanel.body
-        tryVerify(() => findIn(grid, "tile_0") !== null)
+        tryVerify(() => findIn(grid, "tile_0") !== null, Limits.timeout())
         const tile = findIn(grid, "tile_0")
         tile.forceActiveFocus()
         verify(tile.activeFocus)
         verify(!findChild(tile, "favoriteHeart").visible)
         HomeTest.holdKey(tile, Qt.Key_Return, 5)
-        tryVerify(() => findChild(tile, "favoriteHeart").visible, 5000)
+        tryVerify(() => findChild(tile, "favoriteHeart").visible, Limits.timeout(5000))
         compare(provider.favoritesOfType.count, 1)
         compare(find("favoritesRow").badge, 1)
         HomeTest.holdKey(tile, Qt.Key_Return, 5)
-        tryVerify(() => !findChild(tile, "favoriteHeart").visible, 5000)
+        tryVerify(() => !findChild(tile, "favoriteHeart").visible, Limits.timeout(5000))
     }
 
     function test_historyFlagSurvivesTabChange() {
@@ -644,10 +644,10 @@ TestCase {
         key(Qt.Key_Return)
         verify(home().showHistory)
         compare(find("panelTitle").text, "History")
-        tryCompare(find("panelCount"), "text", "(1)")
+        tryCompare(find("panelCount"), "text", "(1)", Limits.timeout())
         switchTo("movie")
         verify(home().showHistory)
-        tryCompare(find("panelCount"), "text", "(1)")
+        tryCompare(find("panelCount"), "text", "(1)", Limits.timeout())
         compare(provider.historyOfType.get(0).id, "movie_Drama_3")
     }
 }

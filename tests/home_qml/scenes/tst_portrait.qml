@@ -24,8 +24,8 @@ TestCase {
     function initTestCase() {
         app = appComponent.createObject(null, { provider: provider, width: 400, height: 800 })
         app.requestActivate()
-        tryVerify(() => home() !== null, 10000)
-        tryVerify(() => provider.isReady, 10000)
+        tryVerify(() => home() !== null, Limits.timeout(10000))
+        tryVerify(() => provider.isReady, Limits.timeout(10000))
     }
 
     function cleanupTestCase() {
@@ -52,16 +52,16 @@ TestCase {
         switchTo("dashboard")
         let done = false
         provider.filterByCategoryQml("الكل").then(() => done = true)
-        tryVerify(() => done, 5000)
+        tryVerify(() => done, Limits.timeout(5000))
         find("nav_dashboard").forceActiveFocus()
-        waitForRendering(app.contentItem)
+        waitForRendering(app.contentItem, Limits.timeout())
     }
 
     function resize(w, h) {
         app.width = w
         app.height = h
-        tryCompare(home(), "width", w)
-        tryCompare(home(), "height", h)
+        tryCompare(home(), "width", w, Limits.timeout())
+        tryCompare(home(), "height", h, Limits.timeout())
     }
 
     function home() {
@@ -75,16 +75,16 @@ TestCase {
     // The page on top once the stack has finished moving.
     function stackTop() {
         const stack = findChild(app.contentItem, "stack")
-        tryCompare(stack, "busy", false, 5000)
+        tryCompare(stack, "busy", false, Limits.timeout(5000))
         return stack.currentItem
     }
 
     function switchTo(type) {
         let done = false
         provider.loadDataQml(type, false).then(() => done = true)
-        tryVerify(() => done, 10000)
-        tryCompare(home(), "currentType", type, 5000)
-        waitForRendering(app.contentItem)
+        tryVerify(() => done, Limits.timeout(10000))
+        tryCompare(home(), "currentType", type, Limits.timeout(5000))
+        waitForRendering(app.contentItem, Limits.timeout())
     }
 
     function checkFocus(after) {
@@ -142,7 +142,7 @@ TestCase {
         compare(home().topBar.visible, !data.portrait)
         switchTo("movie")
         compare(home().sidebar.visible, !data.portrait)
-        tryVerify(() => grid() && grid().count > 0, 5000)
+        tryVerify(() => grid() && grid().count > 0, Limits.timeout(5000))
         compare(grid().columns, data.columns)
         if (data.portrait) {
             compare(find("portraitTitle").text, "Zavora IPTV")
@@ -160,16 +160,16 @@ TestCase {
         key(Qt.Key_Left)
         verify(find("nav_live").activeFocus)
         key(Qt.Key_Return)
-        tryCompare(home(), "currentType", "live", 5000)
+        tryCompare(home(), "currentType", "live", Limits.timeout(5000))
         walkTo(Qt.Key_Left, "nav_movie")
         key(Qt.Key_Return)
-        tryCompare(home(), "currentType", "movie", 5000)
+        tryCompare(home(), "currentType", "movie", Limits.timeout(5000))
         walkTo(Qt.Key_Left, "nav_settings")
         key(Qt.Key_Return)
-        tryCompare(stackTop(), "objectName", "settingsScreen", 5000)
+        tryCompare(stackTop(), "objectName", "settingsScreen", Limits.timeout(5000))
         key(Qt.Key_Escape)
         backHome()
-        tryVerify(() => home().activeFocus || app.activeFocusItem !== null)
+        tryVerify(() => home().activeFocus || app.activeFocusItem !== null, Limits.timeout())
         checkFocus("back from the settings")
     }
 
@@ -182,17 +182,17 @@ TestCase {
         find("categoryButton").forceActiveFocus()
         key(Qt.Key_Return)
         const sheet = home().categorySheet
-        tryCompare(sheet, "opened", true)
+        tryCompare(sheet, "opened", true, Limits.timeout())
         compare(findChild(sheet.contentItem, "sheetTitle").text, "التصنيفات")
         checkFocus("sheet open")
         key(Qt.Key_Escape)
-        tryCompare(sheet, "visible", false)
-        tryVerify(() => find("categoryButton").activeFocus)
+        tryCompare(sheet, "visible", false, Limits.timeout())
+        tryVerify(() => find("categoryButton").activeFocus, Limits.timeout())
 
         key(Qt.Key_Return)
-        tryCompare(sheet, "opened", true)
+        tryCompare(sheet, "opened", true, Limits.timeout())
         // The whole list holds the focus; Down to the categories, which are in server order.
-        tryVerify(() => findChild(sheet.contentItem, "sheetRow_0").activeFocus)
+        tryVerify(() => findChild(sheet.contentItem, "sheetRow_0").activeFocus, Limits.timeout())
         let row = 0
         while (findChild(sheet.contentItem, "sheetRow_" + row).record.id !== "Drama" && row < 5) {
             key(Qt.Key_Down)
@@ -200,9 +200,11 @@ TestCase {
         }
         verify(findChild(sheet.contentItem, "sheetRow_" + row).activeFocus)
         key(Qt.Key_Return)
-        tryCompare(sheet, "visible", false)
-        tryCompare(provider, "selectedCategory", "Drama", 5000)
-        tryCompare(chip("category"), "visible", true)
+        tryCompare(sheet, "visible", false, Limits.timeout())
+        // The sheet hands the focus back through a queued call: wait for it before moving it.
+        tryVerify(() => find("categoryButton").activeFocus, Limits.timeout())
+        tryCompare(provider, "selectedCategory", "Drama", Limits.timeout(5000))
+        tryCompare(chip("category"), "visible", true, Limits.timeout())
         compare(chipTexts(), ["❤ مفضلة", "⏱ سجل", "الكل", "📂 Drama"])
         checkFocus("after the sheet")
 
@@ -215,7 +217,7 @@ TestCase {
         verify(chip("all").activeFocus)
         key(Qt.Key_Return)
         verify(!home().showFavorites)
-        tryCompare(provider, "selectedCategory", "الكل", 5000)
+        tryCompare(provider, "selectedCategory", "الكل", Limits.timeout(5000))
         verify(!chip("category") || !chip("category").visible)
         compare(chipTexts().length, 3)
     }
@@ -226,7 +228,7 @@ TestCase {
         switchTo("movie")
         let done = false
         provider.filterByCategoryQml("Drama").then(() => done = true)
-        tryVerify(() => done, 5000)
+        tryVerify(() => done, Limits.timeout(5000))
         const dramaCount = provider.filteredStreams.count
         home().showHistory = true
         const box = home().mainPanel.searchField
@@ -234,18 +236,18 @@ TestCase {
         box.setText("Film 1")
         verify(!home().showHistory)
         // "Film 1", "Film 10".. of both categories.
-        tryVerify(() => provider.filteredStreams.count > 0 && provider.filteredStreams.get(0).categoryName !== undefined, 5000)
+        tryVerify(() => provider.filteredStreams.count > 0 && provider.filteredStreams.get(0).categoryName !== undefined, Limits.timeout(5000))
         tryVerify(() => {
             for (let i = 0; i < provider.filteredStreams.count; ++i) {
                 if (provider.filteredStreams.get(i).categoryName === "Action")
                     return true
             }
             return false
-        }, 5000)
+        }, Limits.timeout(5000))
         home().showFavorites = true
         box.setText("")
         verify(!home().showFavorites)
-        tryCompare(provider.filteredStreams, "count", dramaCount, 5000)
+        tryCompare(provider.filteredStreams, "count", dramaCount, Limits.timeout(5000))
         compare(provider.selectedCategory, "Drama")
     }
 
@@ -255,7 +257,7 @@ TestCase {
         switchTo("series")
         let done = false
         provider.filterByCategoryQml("Crime").then(() => done = true)
-        tryVerify(() => done, 5000)
+        tryVerify(() => done, Limits.timeout(5000))
         home().mainPanel.searchField.setText("Show 1")
         find("categoryButton").forceActiveFocus()
         resize(1280, 720)
@@ -277,18 +279,18 @@ TestCase {
         HomeTest.setSetting("layoutMode", "list")
         switchTo("movie")
         const body = home().mainPanel.body
-        tryVerify(() => body && body.count > 0, 5000)
+        tryVerify(() => body && body.count > 0, Limits.timeout(5000))
         find("categoryButton").forceActiveFocus()
         key(Qt.Key_Down)
         key(Qt.Key_Down)
         verify(app.activeFocusItem && app.activeFocusItem.objectName !== "categoryButton")
         app.navigate("/settings")
-        tryCompare(stackTop(), "objectName", "settingsScreen", 5000)
+        tryCompare(stackTop(), "objectName", "settingsScreen", Limits.timeout(5000))
         HomeTest.setSetting("layoutMode", "grid")
         key(Qt.Key_Escape)
         backHome()
         checkFocus("back after the layout change")
-        tryVerify(() => grid() && grid().count > 0, 5000)
+        tryVerify(() => grid() && grid().count > 0, Limits.timeout(5000))
     }
 
     // A single tap on the portrait preview opens the player.
@@ -296,12 +298,13 @@ TestCase {
         switchTo("live")
         let done = false
         provider.playStreamQml(provider.filteredStreams.get(0)).then(() => done = true)
-        tryVerify(() => done, 5000)
+        // The real engine opens the stream: as long as the walk gives it.
+        tryVerify(() => done, Limits.timeout(20000))
         const preview = find("portraitPreview")
-        tryCompare(preview, "visible", true)
+        tryCompare(preview, "visible", true, Limits.timeout())
         compare(findChild(preview, "previewName").text, provider.filteredStreams.get(0).name)
         mouseClick(preview)
-        tryCompare(stackTop(), "objectName", "playerScreen", 5000)
+        tryCompare(stackTop(), "objectName", "playerScreen", Limits.timeout(5000))
     }
 
     // The live tab's bar offers the programme guide (narrow: details under the grid); other tabs
@@ -310,25 +313,25 @@ TestCase {
         switchTo("movie")
         verify(!find("portraitGuide").visible)
         switchTo("live")
-        tryCompare(find("portraitGuide"), "visible", true)
+        tryCompare(find("portraitGuide"), "visible", true, Limits.timeout())
         find("portraitGuide").forceActiveFocus()
         keyClick(Qt.Key_Return)
-        tryCompare(stackTop(), "objectName", "guideScreen", 5000)
+        tryCompare(stackTop(), "objectName", "guideScreen", Limits.timeout(5000))
         verify(stackTop().narrow)
-        tryVerify(() => stackTop().activeFocus)
+        tryVerify(() => stackTop().activeFocus, Limits.timeout())
         keyClick(Qt.Key_Escape)
         backHome()
     }
 
     // The home screen sits in the stack's first page.
     function backHome() {
-        tryCompare(findChild(app.contentItem, "stack"), "depth", 1, 5000)
+        tryCompare(findChild(app.contentItem, "stack"), "depth", 1, Limits.timeout(5000))
     }
 
     function showStats() {
         find("portraitStats").forceActiveFocus()
         key(Qt.Key_Return)
-        tryCompare(stackTop(), "objectName", "statsScreen", 5000)
+        tryCompare(stackTop(), "objectName", "statsScreen", Limits.timeout(5000))
         return stackTop()
     }
 
@@ -374,7 +377,7 @@ TestCase {
     function favorite(id) {
         let done = false
         provider.toggleFavoriteQml(HomeTest.entry(id)).then(() => done = true)
-        tryVerify(() => done, 5000)
+        tryVerify(() => done, Limits.timeout(5000))
     }
 
     // Sections by kind with their counts; the heart removes a channel; removing the last
@@ -383,9 +386,9 @@ TestCase {
         favorite("movie_Drama_2")
         favorite("movie_Action_3")
         app.navigate("/favorites")
-        tryCompare(stackTop(), "objectName", "favoritesScreen", 5000)
+        tryCompare(stackTop(), "objectName", "favoritesScreen", Limits.timeout(5000))
         let screen = stackTop()
-        tryVerify(() => findChild(screen, "section_movie") !== null)
+        tryVerify(() => findChild(screen, "section_movie") !== null, Limits.timeout())
         verify(!findChild(screen, "section_live"))
         verify(!findChild(screen, "section_series"))
         compare(findChild(findChild(screen, "section_movie"), "sectionTitle").text, "الأفلام")
@@ -396,26 +399,27 @@ TestCase {
 
         favorite("live_News_1")
         app.navigate("/favorites")
-        tryCompare(stackTop(), "objectName", "favoritesScreen", 5000)
+        tryCompare(stackTop(), "objectName", "favoritesScreen", Limits.timeout(5000))
         screen = stackTop()
-        tryVerify(() => findChild(screen, "section_live") !== null)
+        tryVerify(() => findChild(screen, "section_live") !== null, Limits.timeout())
         // Down to the channel's row, then to its heart.
-        tryVerify(() => findChild(screen, "favoritesBack").activeFocus)
+        tryVerify(() => findChild(screen, "favoritesBack").activeFocus, Limits.timeout())
         key(Qt.Key_Down)
         verify(findChild(screen, "liveRow_0").activeFocus || findChild(screen, "livePlay_0").activeFocus
                || findChild(screen, "liveHeart_0").activeFocus, app.activeFocusItem)
         findChild(screen, "liveHeart_0").forceActiveFocus()
         key(Qt.Key_Return)
-        tryVerify(() => findChild(screen, "section_live") === null, 5000)
+        tryVerify(() => findChild(screen, "section_live") === null, Limits.timeout(5000))
         checkFocus("channel removed")
         // The two movies by long presses.
         for (const name of ["tile_movie_1", "tile_movie_0"]) {
             const tile = findChild(screen, name)
             tile.forceActiveFocus()
+            const before = provider.library.favorites.count
             HomeTest.holdKey(tile, Qt.Key_Return, 5)
-            wait(100)
+            tryCompare(provider.library.favorites, "count", before - 1, Limits.timeout())
         }
-        tryCompare(findChild(screen, "favoritesEmpty"), "visible", true, 5000)
+        tryCompare(findChild(screen, "favoritesEmpty"), "visible", true, Limits.timeout(5000))
         compare(findChild(screen, "emptyText").text, "لا يوجد محتوى في المفضلة")
         checkFocus("no favourites left")
     }
@@ -427,7 +431,7 @@ TestCase {
             skip("no ZAVORA_SCREENSHOT_DIR")
         const shot = name => {
             wait(500)
-            waitForRendering(app.contentItem)
+            waitForRendering(app.contentItem, Limits.timeout())
             verify(HomeTest.saveShot(app.contentItem, dir + "/portrait_" + name + ".png"))
         }
         HomeTest.addHistory("movie_Action_1", 1500, 6000)
@@ -448,12 +452,12 @@ TestCase {
             switchTo("movie")
             find("categoryButton").forceActiveFocus()
             keyClick(Qt.Key_Return)
-            tryCompare(home().categorySheet, "opened", true)
+            tryCompare(home().categorySheet, "opened", true, Limits.timeout())
             shot(language + "_sheet")
             keyClick(Qt.Key_Escape)
-            tryCompare(home().categorySheet, "visible", false)
+            tryCompare(home().categorySheet, "visible", false, Limits.timeout())
             app.navigate("/favorites")
-            tryCompare(stackTop(), "objectName", "favoritesScreen", 5000)
+            tryCompare(stackTop(), "objectName", "favoritesScreen", Limits.timeout(5000))
             shot(language + "_favorites")
             keyClick(Qt.Key_Escape)
             backHome()
