@@ -260,7 +260,7 @@ private slots:
     {
         qint64 now = 1'765'000'000'000; // a real date's milliseconds
         {
-            AppProvider p(m_db.get(), false);
+            AppProvider p(m_data.db(), false);
             test::wait(p._init());
             test::wait(p.updateSettings(withPin()));
             p.lock()->setClock([&now] { return now; });
@@ -271,7 +271,7 @@ private slots:
         }
         now += 5'000;
         {
-            AppProvider p(m_db.get(), false);
+            AppProvider p(m_data.db(), false);
             p.lock()->setClock([&now] { return now; });
             test::wait(p._init());
             QCOMPARE(p.lock()->secondsToWait(), 10);
@@ -285,7 +285,7 @@ private slots:
         // A clock set back an hour waits the longest wait at most; the right PIN then forgets.
         now -= 3'600'000;
         {
-            AppProvider p(m_db.get(), false);
+            AppProvider p(m_data.db(), false);
             p.lock()->setClock([&now] { return now; });
             test::wait(p._init());
             QCOMPARE(p.lock()->secondsToWait(), int(parental::Throttle::kLongestWaitSeconds));
@@ -294,7 +294,7 @@ private slots:
             test::wait(p.dispose());
         }
         {
-            AppProvider p(m_db.get(), false);
+            AppProvider p(m_data.db(), false);
             p.lock()->setClock([&now] { return now; });
             test::wait(p._init());
             QCOMPARE(p.lock()->secondsToWait(), 0);
