@@ -108,8 +108,15 @@ TestCase {
         waitForRendering(app.contentItem, Limits.timeout())
     }
 
+    // The focus may take a frame or two to come into view (a list scrolls to its row); a user
+    // sees it well within a second.
     function checkFocus(after) {
-        const problem = HomeTest.focusProblem(app.contentItem)
+        const until = Date.now() + Limits.timeout(1000)
+        let problem = HomeTest.focusProblem(app.contentItem)
+        while (problem !== "" && Date.now() < until) {
+            wait(16)
+            problem = HomeTest.focusProblem(app.contentItem)
+        }
         verify(problem === "", after + ": " + problem)
     }
 
