@@ -481,7 +481,8 @@ private:
         if (m_hints && m_type == Live) {
             GuideChannel &c = m_hints->channels.emplaceBack(std::move(m_catchup));
             c.streamId = s.id;
-            c.epgId = toQString(m_tvgId.data(), m_tvgId.data() + m_tvgId.size()).trimmed();
+            // Read as values are, so a stray U+FEFF in front goes on both paths alike.
+            c.epgId = valueText(m_tvgId.data(), m_tvgId.data() + m_tvgId.size()).trimmed();
             c.name = s.name;
             c.url = s.url;
         }
