@@ -4,6 +4,7 @@
 // its address, the device key and the parental PIN.
 #include "app_provider.h"
 
+#include "common/log_capture.h"
 #include "common/wait.h"
 #include "fakes/fake_backend.h"
 #include "fakes/fake_engine.h"
@@ -12,23 +13,12 @@
 #include "fakes/manual_clock.h"
 
 #include <QFile>
-#include <QLoggingCategory>
-#include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-QMutex capturedMutex;
-QStringList captured;
-
-void capture(QtMsgType, const QMessageLogContext &context, const QString &message)
-{
-    const QMutexLocker lock(&capturedMutex);
-    captured.append(QString::fromUtf8(context.category ? context.category : "") + QStringLiteral(": ") + message);
-}
 
 const QString kPanelPassword = QStringLiteral("Xp4ss-word-91");
 const QString kAddressPassword = QStringLiteral("Bk-addr-pw-77");
@@ -68,14 +58,8 @@ private slots:
 
         QStringList sync;
         UserSyncService::setLogSink([&sync](const QString &line) { sync << line; });
-        QLoggingCategory::setFilterRules(QStringLiteral("zavora.*=true"));
-        captured.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(capture);
-        const auto restore = qScopeGuard([previous] {
-            qInstallMessageHandler(previous);
-            QLoggingCategory::setFilterRules(QString());
-            UserSyncService::setLogSink({});
-        });
+        const test::LogCapture log(QStringLiteral("zavora.*=true"));
+        const auto restore = qScopeGuard([] { UserSyncService::setLogSink({}); });
 
         QString deviceKey;
         {
@@ -140,11 +124,7 @@ private slots:
             test::wait(p.dispose());
         }
 
-        QStringList lines;
-        {
-            const QMutexLocker lock(&capturedMutex);
-            lines = captured + sync;
-        }
+        const QStringList lines = log.lines() + sync;
         // The flows did write: addresses and sync lines are there, only masked.
         QVERIFY(!lines.filter(QStringLiteral("[UserSync] PULL")).isEmpty());
         QVERIFY(!lines.filter(QStringLiteral("[UserSync] PUSH")).isEmpty());

@@ -31,26 +31,45 @@ inline bool isParked(const QQuickItem *item)
     return false;
 }
 
-inline bool isShown(const QQuickItem *item)
+inline QString rectText(const QRectF &r)
 {
-    if (!item || !item->isVisible() || isParked(item))
-        return false;
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Empty when `item` is shown, else why not: a failure under load should say what it saw.
+inline QString whyHidden(const QQuickItem *item)
+{
+    if (!item)
+        return QStringLiteral("no item");
+    if (!item->isVisible())
+        return QStringLiteral("invisible");
+    if (isParked(item))
+        return QStringLiteral("parked for reuse");
     const QQuickWindow *w = item->window();
     if (!w)
-        return false;
+        return QStringLiteral("in no window");
     const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     if (r.width() <= 0 || r.height() <= 0)
-        return false;
+        return QStringLiteral("empty at %1").arg(rectText(r));
     for (const QQuickItem *p = item; p; p = p->parentItem()) {
         if (p->opacity() <= 0)
-            return false;
+            return QStringLiteral("transparent through %1").arg(QString::fromLatin1(p->metaObject()->className()));
         if (p != item && p->clip()) {
             const QRectF c = p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
-            if (!c.intersects(r))
-                return false;
+            if (!c.intersects(r)) {
+                return QStringLiteral("at %1, outside %2 %3 at %4")
+                    .arg(rectText(r), QString::fromLatin1(p->metaObject()->className()), p->objectName(), rectText(c));
+            }
         }
     }
-    return r.intersects(QRectF(0, 0, w->width(), w->height()));
+    if (!r.intersects(QRectF(0, 0, w->width(), w->height())))
+        return QStringLiteral("at %1, outside the window").arg(rectText(r));
+    return {};
+}
+
+inline bool isShown(const QQuickItem *item)
+{
+    return whyHidden(item).isEmpty();
 }
 
 inline QString describe(const QQuickItem *item)
@@ -118,8 +137,8 @@ inline QString focusProblem(const QQuickItem *item)
         }
     }
     if (control) {
-        if (!isShown(control))
-            return QStringLiteral("the focused %1 is not shown").arg(describe(control));
+        if (const QString why = whyHidden(control); !why.isEmpty())
+            return QStringLiteral("the focused %1 is not shown (%2)").arg(describe(control), why);
         if (!control->property("showsFocus").toBool())
             return QStringLiteral("the focused %1 draws no focus").arg(describe(control));
         if (showing.size() != 1)
@@ -134,8 +153,8 @@ inline QString focusProblem(const QQuickItem *item)
         owner = p->property("ownsFocus").toBool();
     if (!owner)
         return QStringLiteral("the focus is on %1, which shows none").arg(describe(active));
-    if (!isShown(active))
-        return QStringLiteral("the focused %1 is not shown").arg(describe(active));
+    if (const QString why = whyHidden(active); !why.isEmpty())
+        return QStringLiteral("the focused %1 is not shown (%2)").arg(describe(active), why);
     if (showing.size() > 1)
         return QStringLiteral("%1 items draw a focus: %2").arg(showing.size()).arg(names.join(QStringLiteral(", ")));
     if (showing.size() == 1 && !isInside(showing.first(), active))

@@ -118,6 +118,39 @@ TestCase {
         compare(btn.taps, 1, "the next full press")
     }
 
+    Component {
+        id: okShortcutComponent
+
+        Shortcut {
+            property int taken: 0
+
+            sequences: ["Return"]
+            onActivated: taken += 1
+        }
+    }
+
+    // An OK that something else takes on its press (a channel number being typed) ends with a
+    // release on the focused tile: that release is not a press of the tile, also after the tile
+    // has already had full presses of its own.
+    function test_focusBtnReleaseOfAPressTakenElsewhere() {
+        const btn = makeBtn()
+        btn.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        compare(btn.taps, 1)
+        const shortcut = createTemporaryObject(okShortcutComponent, testCase)
+        try {
+            keyPress(Qt.Key_Return)
+            compare(shortcut.taken, 1)
+            keyRelease(Qt.Key_Return)
+            compare(btn.taps, 1, "the release of the shortcut's press")
+        } finally {
+            // Its removal is deferred: the functions after this one must get their OK.
+            shortcut.enabled = false
+        }
+        keyClick(Qt.Key_Return)
+        compare(btn.taps, 2, "the next full press")
+    }
+
     function test_focusBtnHeld_data() {
         return [
             { tag: "with long press, four repeats", longPress: true, repeats: 4, taps: 0, longPresses: 1 },

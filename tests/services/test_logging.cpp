@@ -1,3 +1,4 @@
+#include "common/log_capture.h"
 #include "common/wait.h"
 #include "fakes/fake_server.h"
 #include "fakes/fake_tmdb.h"
@@ -8,25 +9,10 @@
 #include "tmdb_service.h"
 #include "xtream_service.h"
 
-#include <QMutex>
 #include <QStringList>
 #include <QtTest>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-// Every line any category writes while a test runs.
-QMutex capturedMutex;
-QStringList captured;
-
-void capture(QtMsgType, const QMessageLogContext &context, const QString &message)
-{
-    const QMutexLocker lock(&capturedMutex);
-    captured.append(QString::fromUtf8(context.category ? context.category : "") + QStringLiteral(": ") + message);
-}
-
-} // namespace
 
 class TestLogging : public QObject {
     Q_OBJECT
@@ -126,16 +112,7 @@ private slots:
         tmdb.setTrending(QStringLiteral("movie"), FakeResponse::status(500));
         HttpClient http;
 
-        QLoggingCategory::setFilterRules(QStringLiteral("zavora.*=true"));
-        {
-            const QMutexLocker lock(&capturedMutex);
-            captured.clear();
-        }
-        const QtMessageHandler previous = qInstallMessageHandler(capture);
-        const auto restore = qScopeGuard([previous] {
-            qInstallMessageHandler(previous);
-            QLoggingCategory::setFilterRules(QString());
-        });
+        const test::LogCapture log(QStringLiteral("zavora.*=true"));
 
         const XtreamService xtream(panel.host(), user, password, {400ms, 400ms, 400ms, 400ms}, &http);
         QVERIFY(test::wait(xtream.authenticate()).has_value());
@@ -149,11 +126,7 @@ private slots:
         const TmdbService tmdbService(tmdb.options({1s, 1s, 1s, 1s}), &http);
         QVERIFY(test::wait(tmdbService.fetchTrendingMovies()).isEmpty());
 
-        QStringList lines;
-        {
-            const QMutexLocker lock(&capturedMutex);
-            lines = captured;
-        }
+        const QStringList lines = log.lines();
         // The requests were logged (so the check below looks at real lines) ...
         QVERIFY2(lines.filter(QStringLiteral("player_api.php")).size() >= 2, qPrintable(lines.join('\n')));
         QVERIFY2(!lines.filter(QStringLiteral("timed out")).isEmpty(), qPrintable(lines.join('\n')));

@@ -2,9 +2,10 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Zavora
 
-// A focusable tile of the home screen around the caller's visual. Fires on key release, so the
-// key-up of the press that brought the focus here is not taken for a press of this tile; holding
-// OK long-presses once, on the fourth auto-repeat. Only Enter and Select count (not numpad Enter).
+// A focusable tile of the home screen around the caller's visual. Fires on the release of a press
+// it saw itself: the key-up of the press that brought the focus here, or of an OK that something
+// else took (a typed channel number), is not a press of this tile. Holding OK long-presses once,
+// on the fourth auto-repeat. Only Enter and Select count (not numpad Enter).
 Item {
     id: btn
 
@@ -18,7 +19,8 @@ Item {
     // Key state of the current press.
     property int repeatCount: 0
     property bool longPressFired: false
-    property bool ignoreNextKeyUp: false
+    // Whether this tile saw the press the next release ends.
+    property bool pressSeen: false
 
     // A narrow window is used by touch and draws no highlight, until keys (a remote) drive it.
     readonly property bool highlightShown: isFocused && (Window.width > 900 || FocusNavigator.keyboardActive)
@@ -38,7 +40,7 @@ Item {
         if (!activeFocus)
             return
         focused()
-        ignoreNextKeyUp = true
+        pressSeen = false
         Qt.callLater(() => { if (btn && btn.activeFocus) FocusNavigator.bringIntoView(btn) })
     }
 
@@ -47,7 +49,7 @@ Item {
             return
         event.accepted = true
         if (!event.isAutoRepeat) {
-            ignoreNextKeyUp = false
+            pressSeen = true
             repeatCount = 0
             longPressFired = false
             return
@@ -66,10 +68,9 @@ Item {
         // The platform pairs every auto-repeat press with a release; only the last one counts.
         if (event.isAutoRepeat)
             return
-        if (ignoreNextKeyUp) {
-            ignoreNextKeyUp = false
+        if (!pressSeen)
             return
-        }
+        pressSeen = false
         if (!longPressFired)
             tap()
         repeatCount = 0

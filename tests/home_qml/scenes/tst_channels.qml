@@ -188,8 +188,10 @@ TestCase {
 
         digits("999")
         key(Qt.Key_Return)
-        tryCompare(box, "notice", data.tag === "wide" ? "No channel 999" : "No channel 999", Limits.timeout(3000))
+        tryCompare(box, "notice", "No channel 999", Limits.timeout(3000))
         verify(playing("live_Kids_1"))
+        // The release of that OK reached the focused row, which did not take it for its own.
+        verify(stackTop().objectName !== "playerScreen", "the OK of a number opened the focused row")
 
         // Back drops a number half typed: nothing is left to take when its time would be up.
         digits("3")
