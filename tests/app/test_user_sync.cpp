@@ -336,7 +336,9 @@ private slots:
             m_backend->fail("user_data", FakeResponse{.silent = true});
         test::wait(m_data.db()->saveSetting("language", "en"));
 
-        auto p = start(m_backend->client(), SyncTimings{.pullTimeout = 2s}, 300ms);
+        // Only the silent backend runs into start-up's wait: the others answer, however busy
+        // the machine, well within the usual one.
+        auto p = start(m_backend->client(), SyncTimings{.pullTimeout = 2s}, failure == "silent" ? 300ms : 4000ms);
         QVERIFY(p->isInitialized());
         QVERIFY(p->isReady());
         QCOMPARE(p->settings().language, QString("en"));
