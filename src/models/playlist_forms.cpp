@@ -1,5 +1,7 @@
 #include "playlist_forms.h"
 
+#include "stream_headers.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUrl>
@@ -144,4 +146,25 @@ ServerProfile PlaylistForms::editedProfile(const ServerProfile &profile, const Q
 QString PlaylistForms::addressOf(const ServerProfile &profile)
 {
     return profile.type == QLatin1String("xtream") ? profile.host : profile.url;
+}
+
+QStringList PlaylistForms::encodings()
+{
+    return {QString(), QStringLiteral("utf-8"), QStringLiteral("windows-1256"), QStringLiteral("iso-8859-1")};
+}
+
+QString PlaylistForms::nextEncoding(const QString &encoding)
+{
+    const QStringList all = encodings();
+    return all.value((all.indexOf(encoding) + 1) % all.size());
+}
+
+QVariant PlaylistForms::withChoices(const QVariant &profile, const QString &userAgent, const QString &encoding) const
+{
+    if (!profile.canConvert<ServerProfile>())
+        return profile;
+    auto p = profile.value<ServerProfile>();
+    p.userAgent = stream_headers::fieldValue(userAgent);
+    p.encoding = encodings().contains(encoding) ? encoding : QString();
+    return QVariant::fromValue(p);
 }

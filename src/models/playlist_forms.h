@@ -35,4 +35,14 @@ public:
                                             const QString &password) const;
     // The address line of a profile: the host of an Xtream account, else the link.
     Q_INVOKABLE static QString addressOf(const ServerProfile &profile);
+
+    // The encodings the user may force on a playlist, "" (its bytes decide) first.
+    Q_INVOKABLE static QStringList encodings();
+    // The encoding after `encoding` in that list, wrapping round (one key press each).
+    Q_INVOKABLE static QString nextEncoding(const QString &encoding);
+    // The profile with the user's user agent and forced encoding: the agent trimmed and without
+    // control characters, an encoding that is not in the list taken as none. Undefined stays
+    // undefined.
+    Q_INVOKABLE QVariant withChoices(const QVariant &profile, const QString &userAgent,
+                                     const QString &encoding) const;
 };

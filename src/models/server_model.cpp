@@ -19,6 +19,9 @@ ServerProfile ServerProfile::fromMap(const QVariantMap &map)
     p.isActive = mapread::flagIsOne(map, QStringLiteral("isActive"));
     p.expirationDate = mapread::optionalText(map, QStringLiteral("expirationDate"));
     p.maxConnections = mapread::optionalInteger(map, QStringLiteral("maxConnections"));
+    // Columns a newer file has (a NULL reads as empty); other readers ignore them.
+    p.userAgent = mapread::text(map, QStringLiteral("userAgent"));
+    p.encoding = mapread::text(map, QStringLiteral("encoding"));
     return p;
 }
 

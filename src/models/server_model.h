@@ -21,6 +21,8 @@ struct ServerProfile {
     Q_PROPERTY(QString expirationDate READ expirationDateText)
     Q_PROPERTY(QVariant maxConnections READ maxConnectionsValue)
     Q_PROPERTY(bool isLocked READ isLocked)
+    Q_PROPERTY(QString userAgent MEMBER userAgent)
+    Q_PROPERTY(QString encoding MEMBER encoding)
 
 public:
     QString id;
@@ -33,6 +35,11 @@ public:
     bool isActive = false;
     std::optional<QString> expirationDate;
     std::optional<qint64> maxConnections;
+    // The user's choices for an M3U playlist: the user agent sent when a channel names none
+    // (empty: none), and the text encoding forced on the list (empty: decided from its bytes).
+    // Stored in columns of their own, not among the map's keys.
+    QString userAgent;
+    QString encoding;
     // Lock set by the backend; never stored locally.
     std::optional<QString> playlistPassword;
 

@@ -36,6 +36,9 @@ public:
     bool isFavorite = false;
     qint64 lastPosition = 0;
     qint64 totalDuration = 0;
+    // HTTP header fields the playlist asks to send with `url` (stream_headers.h); not one of the
+    // map's keys: the catalogue keeps them in a column of its own.
+    QString httpHeaders;
 
     // Throws RecordError when a text field holds another kind of value.
     static StreamModel fromMap(const QVariantMap &map);

@@ -53,6 +53,11 @@ inline constexpr char CmdStop[] = "stop";
 inline constexpr char ArgReplace[] = "replace";
 inline constexpr char ArgAbsolute[] = "absolute";
 inline constexpr char ArgRelative[] = "relative";
+// Per-file options of loadfile.
+inline constexpr char OptStart[] = "start";
+inline constexpr char OptUserAgent[] = "user-agent";
+inline constexpr char OptReferrer[] = "referrer";
+inline constexpr char OptHttpHeaderFields[] = "http-header-fields";
 
 // Result key of loadfile.
 inline constexpr char ResultPlaylistEntryId[] = "playlist_entry_id";

@@ -6,6 +6,7 @@
 #include "logging.h"
 #include "mpv_names.h"
 #include "one_shot.h"
+#include "stream_headers.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -20,6 +21,7 @@ namespace zavora::player {
 
 struct PendingLoad {
     QString url;
+    QString httpHeaders;
     int64_t entryId = -1; // known once loadfile answers
     uint64_t epoch = 0;   // the render context's epoch when loadfile was sent
     int attempt = 0;      // loadfile sent this many times; only the last one's reply counts
@@ -307,15 +309,17 @@ MpvPlayer::~MpvPlayer()
         waiter->resolve(true);
 }
 
-QCoro::Task<bool> MpvPlayer::open(QString url)
+QCoro::Task<bool> MpvPlayer::open(QString url, QString httpHeaders)
 {
     if (!m_handle || url.trimmed().isEmpty()) {
         reportError(m_handle ? tr("No address to open") : tr("The player engine is not available"));
         co_return false;
     }
-    qCDebug(lcPlayer).noquote() << "open" << logging::redacted(url);
+    // Header values are secrets (cookies, tokens): only their names and sizes are logged.
+    qCDebug(lcPlayer).noquote() << "open" << logging::redacted(url) << stream_headers::masked(httpHeaders);
     auto load = std::make_shared<PendingLoad>();
     load->url = url;
+    load->httpHeaders = std::move(httpHeaders);
     // Only the newest request waits for a render context; an older queued one is abandoned.
     if (m_queuedLoad)
         finishLoad(std::exchange(m_queuedLoad, {}), false);
@@ -396,11 +400,16 @@ void MpvPlayer::startLoad(const std::shared_ptr<PendingLoad> &load)
             finishLoad(load, ok);
         }
     };
+    // Per-file options: they hold for this file only, so one channel's header fields never
+    // reach the next one's requests.
+    QVariantMap options = stream_headers::engineOptions(load->httpHeaders);
     // A file that had played goes on where it was when it knows its length (not a live stream).
     if (attempt > 1 && load->done.resolved() && m_duration > 0 && m_position > 0)
-        command({mpvname::CmdLoadfile, load->url.toUtf8(), mpvname::ArgReplace, "start=" + seconds(m_position)}, onReply);
-    else
-        command({mpvname::CmdLoadfile, load->url.toUtf8(), mpvname::ArgReplace}, onReply);
+        options.insert(QString::fromLatin1(mpvname::OptStart), QString::fromLatin1(seconds(m_position)));
+    QVariantList args{QString::fromLatin1(mpvname::CmdLoadfile), load->url, QString::fromLatin1(mpvname::ArgReplace)};
+    if (!options.isEmpty())
+        args.append(options);
+    commandNode(args, onReply);
 }
 
 void MpvPlayer::settleLoad(int64_t entryId, bool ok)
@@ -561,6 +570,22 @@ void MpvPlayer::command(std::initializer_list<QByteArray> args, std::function<vo
     }
 }
 
+void MpvPlayer::commandNode(const QVariantList &args, std::function<void(int, const mpv_node *)> onReply)
+{
+    if (!m_handle) {
+        onReply(MPV_ERROR_UNINITIALIZED, nullptr);
+        return;
+    }
+    NodeBuilder node{QVariant(args)};
+    const uint64_t id = addReply(std::move(onReply));
+    // mpv copies the arguments before returning.
+    if (const int status = mpv_command_node_async(m_handle.get(), id, node.node()); status < 0) {
+        auto handler = std::move(m_replies[id]);
+        m_replies.erase(id);
+        handler(status, nullptr);
+    }
+}
+
 void MpvPlayer::drainEvents()
 {
     m_drainPosted = false;
@@ -631,6 +656,13 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         if (m_needsRenderContext
             && (std::strncmp(message->prefix, "vo", 2) == 0 || std::strstr(message->text, "video_out")))
             break;
+        // No sound device (a machine without one, a display without audio): the file plays on
+        // without sound, so it is no failure of the stream either.
+        if ((std::strncmp(message->prefix, "ao", 2) == 0 && (message->prefix[2] == '\0' || message->prefix[2] == '/'))
+            || std::strstr(message->text, "audio device")) {
+            qCInfo(lcPlayer).noquote() << "audio output:" << QString::fromUtf8(message->text).trimmed();
+            break;
+        }
         m_pendingErrors.append(redactUrls(QString::fromUtf8(message->text).trimmed()));
         break;
     }
@@ -666,12 +698,16 @@ void MpvPlayer::handleEndFile(const void *data)
     const bool wasLoaded = m_loaded && end->playlist_entry_id == m_currentEntry;
     if (wasLoaded)
         setLoaded(false);
-    if (end->reason == MPV_END_FILE_REASON_ERROR)
+    // Without a sound device mpv plays a file to its end without sound and then names the failed
+    // audio output as the reason it ended: that is an end of file, not a failure of the file.
+    const bool playedWithoutSound = wasLoaded && end->reason == MPV_END_FILE_REASON_ERROR
+                                    && end->error == MPV_ERROR_AO_INIT_FAILED;
+    if (end->reason == MPV_END_FILE_REASON_ERROR && !playedWithoutSound)
         m_pendingErrors.prepend(QString::fromUtf8(mpv_error_string(end->error)));
     settleLoad(end->playlist_entry_id, false);
     if (!wasLoaded)
         return;
-    const bool eof = end->reason == MPV_END_FILE_REASON_EOF;
+    const bool eof = end->reason == MPV_END_FILE_REASON_EOF || playedWithoutSound;
     if (eof && !m_eofReached) {
         m_eofReached = true;
         Q_EMIT eofReachedChanged();

@@ -67,7 +67,7 @@ public:
     double position() const override { return m_position; }
     double duration() const override { return m_duration; }
     bool paused() const { return m_paused; }
-    bool loaded() const { return m_loaded; }
+    bool loaded() const override { return m_loaded; }
     bool playing() const override { return m_loaded && !m_paused; }
     bool eofReached() const { return m_eofReached; }
     QVariantList tracks() const override { return m_tracks; }
@@ -75,7 +75,8 @@ public:
 
     // Opens url, replacing what plays. True once the file is loaded; false when it fails, is
     // stopped or replaced first. With a drawing output, the load waits for a render context.
-    QCoro::Task<bool> open(QString url) override;
+    QCoro::Task<bool> open(QString url, QString httpHeaders) override;
+    using PlayerEngine::open;
     // Completes once the core is idle again.
     QCoro::Task<> stop() override;
 
@@ -129,6 +130,8 @@ private:
     void setPausedState(bool paused);
     void command(std::initializer_list<QByteArray> args,
                  std::function<void(int, const mpv_node *)> onReply = {});
+    // A command whose arguments are nodes (a map of per-file options, say).
+    void commandNode(const QVariantList &args, std::function<void(int, const mpv_node *)> onReply);
     uint64_t addReply(std::function<void(int, const mpv_node *)> onReply);
     void reportError(const QString &message);
 

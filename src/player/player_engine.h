@@ -35,9 +35,13 @@ public:
     // Counts setTrack calls, so an automatic choice can tell that someone chose since.
     virtual int trackChoices() const = 0;
 
-    // Opens url, replacing what plays. True once it is loaded; false when it fails, is stopped
-    // or replaced first.
-    virtual QCoro::Task<bool> open(QString url) = 0;
+    // Opens url, replacing what plays, sending the header fields of `httpHeaders` (stored form,
+    // stream_headers.h) with its requests. True once it is loaded; false when it fails, is
+    // stopped or replaced first.
+    virtual QCoro::Task<bool> open(QString url, QString httpHeaders) = 0;
+    QCoro::Task<bool> open(QString url) { return open(std::move(url), QString()); }
+    // Whether a file is loaded (playing or paused).
+    virtual bool loaded() const = 0;
     // Completes once nothing plays.
     virtual QCoro::Task<> stop() = 0;
 

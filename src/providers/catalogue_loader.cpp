@@ -26,6 +26,12 @@ QString errorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// What the user set on an M3U playlist for fetching and reading it.
+M3uService::ListOptions listOptionsOf(const ServerProfile &profile)
+{
+    return {.userAgent = profile.userAgent, .encoding = profile.encoding};
+}
+
 } // namespace
 
 CatalogueLoader::CatalogueLoader(const Parts &parts, QObject *parent)
@@ -320,7 +326,7 @@ QCoro::Task<> CatalogueLoader::_init()
                 setProgress(0.2, QStringLiteral("جاري تحميل قائمة التشغيل..."));
                 notify();
                 try {
-                    auto loading = saveWhenAny(m_m3uService->parseFromUrl(profile.url), allTypes());
+                    auto loading = saveWhenAny(m_m3uService->parseFromUrl(profile.url, listOptionsOf(profile)), allTypes());
                     co_await loading;
                 } catch (...) {
                     qCWarning(lcLoader) << "playlist load failed:" << logging::currentError();
@@ -741,7 +747,7 @@ QCoro::Task<> CatalogueLoader::activateServer(ServerProfile profile)
         m_servers->dropClient();
         if (profile.type == QLatin1String("m3u")) {
             try {
-                auto loading = saveWhenAny(m_m3uService->parseFromUrl(profile.url), allTypes());
+                auto loading = saveWhenAny(m_m3uService->parseFromUrl(profile.url, listOptionsOf(profile)), allTypes());
                 const bool saved = co_await loading;
                 if (!self)
                     co_return;

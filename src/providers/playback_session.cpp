@@ -5,6 +5,7 @@
 #include "database_service.h"
 #include "player_engine.h"
 #include "playback_rules.h"
+#include "stream_headers.h"
 
 namespace {
 
@@ -29,8 +30,15 @@ PlaybackSession::PlaybackSession(DatabaseService *db, PlayerEngine *engine, Stre
 {
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
-        if (m_currentStream)
-            startDetached(retryStream());
+        if (!m_currentStream)
+            return;
+        // An error the file survived (a damaged packet, a missing sound device) is no lost
+        // connection: reopening a stream that still flows would only cut it every few seconds.
+        if (m_engine && m_engine->loaded()) {
+            setErrorMessage(std::nullopt);
+            return;
+        }
+        startDetached(retryStream());
     });
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
         if (!m_engine || !m_currentStream)
@@ -117,6 +125,13 @@ void PlaybackSession::onEngineError(const QString &message)
         scheduleRetry(m_timings.retryAfterError);
 }
 
+QString PlaybackSession::headersFor(const StreamModel &entry) const
+{
+    // The playlist's own fields first; the user agent the user gave the playlist when the
+    // entry names none.
+    return m_server ? stream_headers::withUserAgent(entry.httpHeaders, m_server->userAgent) : entry.httpHeaders;
+}
+
 void PlaybackSession::onEngineCompleted(bool eof)
 {
     // A programme of the archive ends like a recording: nothing to reconnect, nothing to save.
@@ -157,7 +172,7 @@ QCoro::Task<> PlaybackSession::retryStream()
     setRetryCount(m_retryCount + 1);
     setErrorMessage(QStringLiteral("إعادة الاتصال... (%1/%2)").arg(m_retryCount).arg(m_timings.maxRetries));
     // The stored address, as the playlist gave it.
-    auto opening = m_engine->open(m_currentStream->url);
+    auto opening = m_engine->open(m_currentStream->url, headersFor(*m_currentStream));
     const bool ok = co_await opening;
     if (!self || session != m_playSession || !ok)
         co_return;
@@ -221,7 +236,7 @@ QCoro::Task<> PlaybackSession::playStream(StreamModel entry)
 
     if (!m_engine)
         co_return;
-    auto opening = m_engine->open(url);
+    auto opening = m_engine->open(url, headersFor(entry));
     const bool opened = co_await opening;
     if (replaced() || !opened)
         co_return;
@@ -260,7 +275,8 @@ QCoro::Task<> PlaybackSession::playArchive(StreamModel channel, QString url, qin
     setCurrentStream(std::move(channel));
     if (!m_engine)
         co_return;
-    auto opening = m_engine->open(url);
+    // The archive is the channel's: it is asked for with the channel's header fields.
+    auto opening = m_engine->open(url, headersFor(*m_currentStream));
     const bool opened = co_await opening;
     if (!self || session != m_playSession || m_shutDown || !opened)
         co_return;

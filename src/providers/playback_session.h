@@ -131,6 +131,8 @@ private:
     void onEngineError(const QString &message);
     void onEngineCompleted(bool eof);
     QCoro::Task<> retryStream();
+    // The header fields to send with an entry's address.
+    QString headersFor(const StreamModel &entry) const;
     void scheduleRetry(std::chrono::milliseconds delay);
     void autoSelectBestTracks();
     void resumeAt(qint64 position);

@@ -116,20 +116,51 @@ CREATE TABLE IF NOT EXISTS channel_marks (id TEXT PRIMARY KEY, num INTEGER NOT N
 
 // ---- Statements ---------------------------------------------------------------------------
 
+// Columns of our own beyond the ones every version knows, added to older files as they open.
+// Each is appended at the end of its table, so a reader that names its columns (or reads them
+// by name) sees the table it always did; a writer that does not know a column leaves it NULL.
+struct AddedColumn {
+    const char *table;
+    const char *column;
+    const char *type;
+};
+constexpr AddedColumn addedColumns[] = {
+    {"streams", "httpHeaders", "TEXT"}, // header fields the playlist gives an entry
+    {"servers", "userAgent", "TEXT"},   // the user's user agent for a playlist
+    {"servers", "encoding", "TEXT"},    // the text encoding the user forces on a playlist
+};
+
+void addMissingColumns(sqlite::Database &db)
+{
+    for (const AddedColumn &added : addedColumns) {
+        bool present = false;
+        {
+            sqlite::Statement q = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+            q.bind(1, QString::fromLatin1(added.table));
+            while (!present && q.step())
+                present = q.column(0).toString() == QLatin1String(added.column);
+        }
+        if (!present)
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                        .arg(QLatin1String(added.table), QLatin1String(added.column), QLatin1String(added.type)));
+    }
+}
+
 const QString insertStream = QStringLiteral(
     "INSERT OR REPLACE INTO streams (id, name, url, streamType, categoryName, iconUrl, rating, "
-    "isSeries, isFavorite, lastPosition, totalDuration) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "isSeries, isFavorite, lastPosition, totalDuration, httpHeaders) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 const QString insertStreamIgnore = QStringLiteral(
     "INSERT OR IGNORE INTO streams (id, name, url, streamType, categoryName, iconUrl, rating, "
-    "isSeries, isFavorite, lastPosition, totalDuration) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "isSeries, isFavorite, lastPosition, totalDuration, httpHeaders) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
-// The streams columns in the order of the record's keys; readStreams reads them by position.
+// The streams columns in the order of the record's keys, then the header fields; readStreams
+// reads them by position.
 #define STREAM_COLUMNS "id, name, url, streamType, categoryName, iconUrl, rating, isSeries, " \
-                       "isFavorite, lastPosition, totalDuration"
+                       "isFavorite, lastPosition, totalDuration, httpHeaders"
 #define JOINED_STREAM_COLUMNS                                                           \
     "streams.id, streams.name, streams.url, streams.streamType, streams.categoryName, " \
     "streams.iconUrl, streams.rating, streams.isSeries, streams.isFavorite, "           \
-    "streams.lastPosition, streams.totalDuration"
+    "streams.lastPosition, streams.totalDuration, streams.httpHeaders"
 
 constexpr qsizetype searchLimit = 500;
 
@@ -155,6 +186,11 @@ void bindStream(sqlite::Statement &s, const StreamModel &m)
         .bind(9, qint64(m.isFavorite ? 1 : 0))
         .bind(10, m.lastPosition)
         .bind(11, m.totalDuration);
+    // NULL when there are none: the column costs nothing for lists without header fields.
+    if (m.httpHeaders.isEmpty())
+        s.bindNull(12);
+    else
+        s.bind(12, m.httpHeaders);
 }
 
 // Rows that are not catalogue entries come back as maps for the records' own conversion.
@@ -611,6 +647,7 @@ DatabaseService::Connection &DatabaseService::connection()
     } else {
         db.exec(QString::fromUtf8(extraIndexes));
     }
+    addMissingColumns(db);
     // A large save cut short by a crash left its indexes to be built.
     restoreStreamIndexes(db);
     qualifyXtreamSeriesIds(db);
@@ -631,7 +668,10 @@ auto DatabaseService::queue(Job job)
 
 StreamModel DatabaseService::streamFromRow(const sqlite::Statement &row)
 {
-    return StreamModel::fromCells([&row](int i) { return row.cell(i); });
+    StreamModel s = StreamModel::fromCells([&row](int i) { return row.cell(i); });
+    if (row.columnCount() > 11)
+        s.httpHeaders = QString::fromUtf8(row.text(11));
+    return s;
 }
 
 // ---- Life cycle ---------------------------------------------------------------------------
@@ -1214,7 +1254,7 @@ QCoro::Task<QList<ServerProfile>> DatabaseService::getServers()
 
 QCoro::Task<> DatabaseService::saveServer(ServerProfile profile)
 {
-    auto future = queue([map = profile.toMap()](Connection &c) {
+    auto future = queue([map = profile.toMap(), userAgent = profile.userAgent, encoding = profile.encoding](Connection &c) {
         static const QStringList columns{
             QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("type"),
             QStringLiteral("host"), QStringLiteral("username"), QStringLiteral("password"),
@@ -1222,9 +1262,17 @@ QCoro::Task<> DatabaseService::saveServer(ServerProfile profile)
             QStringLiteral("maxConnections")};
         Query q(c.statement(QStringLiteral(
             "INSERT OR REPLACE INTO servers (id, name, type, host, username, password, url, "
-            "isActive, expirationDate, maxConnections) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
+            "isActive, expirationDate, maxConnections, userAgent, encoding) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
         for (int i = 0; i < columns.size(); ++i)
             q->bind(i + 1, map.value(columns[i]));
+        const auto bindChoice = [&q](int position, const QString &value) {
+            if (value.isEmpty())
+                q->bindNull(position);
+            else
+                q->bind(position, value);
+        };
+        bindChoice(11, userAgent);
+        bindChoice(12, encoding);
         q->run();
     });
     co_await future;

@@ -47,16 +47,10 @@ QString withoutByteOrderMarks(QString text)
     return text;
 }
 
-// A body that is not UTF-8 as a whole is often UTF-8 but for a few stray bytes: each line is
-// read as UTF-8 when it is valid and as Latin-1 when it is not, so one bad byte garbles one line
-// and not every name in the list.
-QString decodeLineByLine(QByteArrayView bytes)
+// Calls f(line) for each line of the body, its line end included.
+template <typename F>
+void forEachLine(QByteArrayView bytes, F &&f)
 {
-    QString out(bytes.size(), Qt::Uninitialized); // never more UTF-16 units than bytes
-    QChar *write = out.data();
-    // Stateless and keeping U+FEFF: a mark inside the body is text, as in a valid body.
-    QStringDecoder utf8(QStringConverter::Utf8,
-                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
     while (p < end) {
@@ -65,15 +59,82 @@ QString decodeLineByLine(QByteArrayView bytes)
             ++lineEnd;
         if (lineEnd < end)
             ++lineEnd; // the line end is ASCII either way
-        const QByteArrayView line(p, lineEnd - p);
+        f(QByteArrayView(p, lineEnd - p));
+        p = lineEnd;
+    }
+}
+
+// Letters of the Arabic script in windows-1256 (the Persian and Urdu ones included).
+bool isArabicLetter1256(uchar b)
+{
+    return (b >= 0xC1 && b <= 0xD6) || (b >= 0xD8 && b <= 0xDF) || b == 0xE1 || (b >= 0xE3 && b <= 0xE6)
+           || b == 0xEC || b == 0xED || b == 0x81 || b == 0x8D || b == 0x8E || b == 0x90 || b == 0x98
+           || b == 0xAA || b == 0xC0;
+}
+
+bool isAsciiLetter(uchar b)
+{
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+
+} // namespace
+
+bool looksLikeWindows1256(QByteArrayView text)
+{
+    // Arabic words are runs of high bytes between spaces; the accented letters of a Latin-1 text
+    // sit one by one between ASCII letters. Each high byte votes by its neighbours.
+    qint64 arabic = 0;
+    qint64 latin = 0;
+    const auto *b = reinterpret_cast<const uchar *>(text.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (b[i] < 0x80)
+            continue;
+        const uchar prev = i > 0 ? b[i - 1] : ' ';
+        const uchar next = i + 1 < n ? b[i + 1] : ' ';
+        if (isAsciiLetter(prev) || isAsciiLetter(next))
+            ++latin;
+        else if (isArabicLetter1256(b[i]) && (prev >= 0x80 || next >= 0x80))
+            ++arabic;
+    }
+    return arabic > latin;
+}
+
+namespace {
+
+// A body that is not UTF-8 as a whole is often UTF-8 but for a few stray bytes: each line is
+// read as UTF-8 when it is valid and in a legacy encoding when it is not, so one bad byte garbles
+// one line and not every name in the list. The legacy encoding is windows-1256 when the other
+// lines read as Arabic text in it (older Arabic lists are saved so), else Latin-1.
+QString decodeLineByLine(QByteArrayView bytes)
+{
+    QByteArray invalid;
+    forEachLine(bytes, [&invalid](QByteArrayView line) {
+        if (!isValidUtf8(line))
+            invalid.append(line);
+    });
+    QStringDecoder arabic;
+    if (looksLikeWindows1256(invalid))
+        arabic = QStringDecoder("windows-1256", QStringConverter::Flag::Stateless);
+
+    QString out(bytes.size(), Qt::Uninitialized); // never more UTF-16 units than bytes
+    QChar *write = out.data();
+    // Stateless and keeping U+FEFF: a mark inside the body is text, as in a valid body.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    forEachLine(bytes, [&](QByteArrayView line) {
         if (isValidUtf8(line)) {
             write = utf8.appendToBuffer(write, line);
+        } else if (arabic.isValid()) {
+            // One byte is one character in this encoding too.
+            const QString text = arabic.decode(line);
+            std::copy(text.cbegin(), text.cbegin() + std::min(text.size(), line.size()), write);
+            write += std::min(text.size(), line.size());
         } else {
             for (const char c : line)
                 *write++ = QChar(uchar(c));
         }
-        p = lineEnd;
-    }
+    });
     out.truncate(write - out.constData());
     return out;
 }

@@ -50,10 +50,14 @@ struct HttpResponse {
 
 // Text of a body: the declared charset when it names one the platform knows (windows-1256,
 // ISO-8859-x, ...); otherwise UTF-8 when the bytes are valid UTF-8, and else line by line: UTF-8
-// for the lines that are valid UTF-8 and Latin-1 for the others (undeclared UTF-8 is common and a
-// stray byte must not garble the whole body). Every byte-order mark at the start is dropped.
+// for the lines that are valid UTF-8 and a legacy encoding for the others (undeclared UTF-8 is
+// common and a stray byte must not garble the whole body): windows-1256 when those lines read as
+// Arabic in it, else Latin-1. Every byte-order mark at the start is dropped.
 // Safe on any thread.
 QString decodeBody(QByteArrayView bytes, QByteArrayView declaredCharset);
+
+// Whether bytes that are not UTF-8 read as Arabic text in windows-1256 rather than as Latin-1.
+bool looksLikeWindows1256(QByteArrayView text);
 
 // True when these bytes decode as UTF-8 without error. Fast enough for catalogue-sized bodies.
 bool isValidUtf8(QByteArrayView bytes);

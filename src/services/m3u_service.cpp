@@ -1,6 +1,7 @@
 #include "m3u_service.h"
 
 #include "logging.h"
+#include "stream_headers.h"
 
 #include <QStringConverter>
 #include <QtConcurrent/QtConcurrentRun>
@@ -189,7 +190,7 @@ struct Slice {
 template <typename Ch>
 void findAttributes(const Ch *b, const Ch *e, const AttrName *names, int count, Slice<Ch> *out)
 {
-    constexpr int maxNames = 8;
+    constexpr int maxNames = 12;
     bool doubleSeen[maxNames] = {};
     bool singleSeen[maxNames] = {};
     Slice<Ch> singles[maxNames];
@@ -384,6 +385,7 @@ private:
         m_logo.clear();
         m_group = &m_defaultGroup;
         m_name.clear();
+        m_headers.clear();
     }
 
     void line(const Ch *b, const Ch *e)
@@ -392,6 +394,7 @@ private:
             if (STARTS(b, e, "#EXTM3U")) {
                 if (m_hints)
                     m_hints->guideUrls += guide_rules::guideUrlsOf(toQString(b, e));
+                playlistHeaders(b, e);
                 return;
             }
             if (STARTS(b, e, "#EXTINF:")) {
@@ -404,8 +407,16 @@ private:
                 trim(gb, ge);
                 m_group = gb < ge ? &intern(gb, ge) : &m_defaultGroup;
                 m_type = detect(*m_group, m_name);
+                return;
             }
-            return; // #EXTVLCOPT:, #KODIPROP: and every other comment
+            // The rarer tags, tested only on comment lines that are none of the above.
+            if (STARTS(b, e, "#EXTVLCOPT:"))
+                vlcOption(b + 11, e);
+            else if (STARTS(b, e, "#EXTHTTP:"))
+                addHeaders(stream_headers::fromJson(toQString(b + 9, e).toUtf8()));
+            else if (STARTS(b, e, "#KODIPROP:"))
+                kodiProperty(b + 10, e);
+            return; // every other comment
         }
         if (STARTS(b, e, "http") || STARTS(b, e, "rtsp") || STARTS(b, e, "rtmp") || STARTS(b, e, "mms")
             || STARTS(b, e, "udp") || STARTS(b, e, "rtp"))
@@ -414,9 +425,14 @@ private:
 
     void extinf(const Ch *b, const Ch *e)
     {
-        static constexpr AttrName names[] = {{"tvg-name", 8}, {"group-title", 11}, {"tvg-logo", 8}, {"logo", 4}, {"tvg-id", 6}, {"cuid", 4}};
-        Slice<Ch> a[6];
-        findAttributes(b, e, names, 6, a);
+        static constexpr AttrName names[] = {{"tvg-name", 8}, {"group-title", 11}, {"tvg-logo", 8}, {"logo", 4}, {"tvg-id", 6}, {"cuid", 4}, {"http-user-agent", 15}, {"user-agent", 10}, {"http-referrer", 13}, {"http-referer", 12}};
+        Slice<Ch> a[10];
+        findAttributes(b, e, names, 10, a);
+        // "user-agent" also matches the end of "http-user-agent": the longer name first.
+        if (a[6].present || a[7].present)
+            m_headers.append({QStringLiteral("User-Agent"), valueText(a[6].present ? a[6].b : a[7].b, a[6].present ? a[6].e : a[7].e)});
+        if (a[8].present || a[9].present)
+            m_headers.append({QStringLiteral("Referer"), valueText(a[8].present ? a[8].b : a[9].b, a[8].present ? a[8].e : a[9].e)});
 
         if (a[0].present) {
             m_name = valueText(a[0].b, a[0].e);
@@ -459,9 +475,64 @@ private:
         }
     }
 
+    // A playlist-wide user agent (and referrer) on the #EXTM3U line, for entries that name none.
+    void playlistHeaders(const Ch *b, const Ch *e)
+    {
+        static constexpr AttrName names[] = {{"http-user-agent", 15}, {"user-agent", 10}, {"http-referrer", 13}, {"http-referer", 12}};
+        Slice<Ch> a[4];
+        findAttributes(b, e, names, 4, a);
+        const Slice<Ch> &agent = a[0].present ? a[0] : a[1];
+        const Slice<Ch> &referrer = a[2].present ? a[2] : a[3];
+        stream_headers::Fields fields;
+        if (agent.present)
+            fields.append({QStringLiteral("User-Agent"), valueText(agent.b, agent.e)});
+        if (referrer.present)
+            fields.append({QStringLiteral("Referer"), valueText(referrer.b, referrer.e)});
+        if (!fields.isEmpty())
+            m_playlistHeaders = stream_headers::encode(stream_headers::decode(m_playlistHeaders) + fields);
+    }
+
+    // #EXTVLCOPT:http-user-agent=... (also http-referrer, http-origin, http-cookie); the player's
+    // other options are not headers and are left alone.
+    void vlcOption(const Ch *b, const Ch *e)
+    {
+        const Ch *eq = findChar(b, e, '=');
+        if (eq >= e)
+            return;
+        const Ch *kb = b;
+        const Ch *ke = eq;
+        trim(kb, ke);
+        if (!STARTS(kb, ke, "http-"))
+            return;
+        const QString name = stream_headers::fieldName(toQString(kb, ke));
+        if (name == QLatin1String("User-Agent") || name == QLatin1String("Referer") || name == QLatin1String("Origin")
+            || name == QLatin1String("Cookie"))
+            m_headers.append({name, valueText(eq + 1, e)});
+    }
+
+    // #KODIPROP:inputstream.adaptive.stream_headers=User-Agent=...&Referer=... (and
+    // manifest_headers), the pipe form as a property.
+    void kodiProperty(const Ch *b, const Ch *e)
+    {
+        const Ch *eq = findChar(b, e, '=');
+        if (eq >= e)
+            return;
+        const QString key = toQString(b, eq).trimmed();
+        if (key.endsWith(QLatin1String("_headers")))
+            addHeaders(stream_headers::fromPipe(toQString(eq + 1, e)));
+    }
+
+    void addHeaders(const stream_headers::Fields &fields) { m_headers += fields; }
+
     void entry(const Ch *b, const Ch *e)
     {
         ++m_counter;
+        // The pipe form: "address|User-Agent=...&Referer=...", the address being the part before.
+        if (const Ch *pipe = findChar(b, e, '|'); pipe < e && findChar(pipe, e, '=') < e) {
+            addHeaders(stream_headers::fromPipe(toQString(pipe + 1, e)));
+            e = pipe;
+            trim(b, e);
+        }
         StreamModel &s = m_out.emplaceBack();
         m_id.assign(4, Ch('_'));
         m_id[0] = Ch('m'), m_id[1] = Ch('3'), m_id[2] = Ch('u');
@@ -478,6 +549,10 @@ private:
         s.categoryName = m_group->name;
         s.iconUrl = std::move(m_logo);
         s.isSeries = m_type == Series;
+        if (!m_headers.isEmpty())
+            s.httpHeaders = stream_headers::encode(m_headers);
+        if (!m_playlistHeaders.isEmpty())
+            s.httpHeaders = s.httpHeaders.isEmpty() ? m_playlistHeaders : withPlaylistHeaders(s.httpHeaders);
         if (m_hints && m_type == Live) {
             GuideChannel &c = m_hints->channels.emplaceBack(std::move(m_catchup));
             c.streamId = s.id;
@@ -487,6 +562,12 @@ private:
             c.url = s.url;
         }
         reset();
+    }
+
+    // The entry's own fields win over the playlist's.
+    QString withPlaylistHeaders(const QString &own) const
+    {
+        return stream_headers::encode(stream_headers::decode(m_playlistHeaders) + stream_headers::decode(own));
     }
 
     // Groups repeat across thousands of entries: one shared string (and one analysis) each.
@@ -512,6 +593,8 @@ private:
     Type m_type = Live;
     QString m_logo;
     QString m_name;
+    stream_headers::Fields m_headers; // the pending entry's, in line order (a later one wins)
+    QString m_playlistHeaders;        // from the #EXTM3U line
     const GroupInfo *m_group = nullptr;
     GroupInfo m_defaultGroup;
     std::unordered_map<std::basic_string<Ch>, GroupInfo> m_groups;
@@ -572,7 +655,7 @@ std::optional<QString> M3uService::_extractAttribute(QStringView line, QStringVi
     return valueText(found.b, found.e);
 }
 
-QCoro::Task<StreamList> M3uService::parseFromUrl(QString link)
+QCoro::Task<StreamList> M3uService::parseFromUrl(QString link, ListOptions list)
 {
     // Copied before any wait: the service may be gone when the answer comes (the sink guards its
     // own receiver).
@@ -583,7 +666,10 @@ QCoro::Task<StreamList> M3uService::parseFromUrl(QString link)
         const QUrl url(link);
         if (!url.isValid() || url.isRelative())
             co_return StreamList{};
-        const HttpHeaders headers{{"User-Agent", "okhttp/4.9.0"}, {"Accept", "*/*"}, {"Connection", "keep-alive"}};
+        const QString agent = stream_headers::fieldValue(list.userAgent);
+        const HttpHeaders headers{{"User-Agent", agent.isEmpty() ? QByteArray("okhttp/4.9.0") : agent.toUtf8()},
+                                  {"Accept", "*/*"},
+                                  {"Connection", "keep-alive"}};
         auto first = http->get(url, headers, options.timeout, options.redirects);
         HttpResponse response = co_await first;
 
@@ -595,15 +681,18 @@ QCoro::Task<StreamList> M3uService::parseFromUrl(QString link)
         }
         if (!response.is(200))
             co_return StreamList{};
+        QByteArray charset = response.charset;
+        if (!list.encoding.isEmpty() && QStringDecoder(list.encoding.toUtf8().constData()).isValid())
+            charset = list.encoding.toUtf8();
 
         // Decoding and parsing a catalogue-sized body stays off the UI thread.
         if (!sink) {
-            auto future = QtConcurrent::run([body = std::move(response.body), charset = response.charset] {
+            auto future = QtConcurrent::run([body = std::move(response.body), charset] {
                 return parseBytes(body, charset);
             });
             co_return co_await future;
         }
-        auto future = QtConcurrent::run([body = std::move(response.body), charset = response.charset] {
+        auto future = QtConcurrent::run([body = std::move(response.body), charset] {
             auto hints = std::make_shared<M3uGuideHints>();
             StreamList streams = parseBytes(body, charset, hints.get());
             return std::make_pair(std::move(streams), hints);

@@ -30,18 +30,26 @@ public:
         RedirectPolicy redirects = RedirectPolicy::Follow;
     };
 
+    // What the user set on one playlist: the user agent its requests go with (the list's and,
+    // where a channel names none, the channels') and the encoding forced on its text.
+    struct ListOptions {
+        QString userAgent; // empty: the usual one
+        QString encoding;  // empty: the declared charset, else decided from the bytes
+    };
+
     explicit M3uService(HttpClient *http = nullptr);
     M3uService(HttpClient *http, Options options);
 
     // Fetches and parses a playlist; an empty list on any failure. Decoding and parsing run on a
     // pool thread; the entries come back in file order.
-    QCoro::Task<StreamList> parseFromUrl(QString link);
+    QCoro::Task<StreamList> parseFromUrl(QString link, ListOptions list = {});
 
     // Parses playlist text; entries in file order. Both parsers drop every U+FEFF at the start
     // of the text and at the start of a value (name, group, logo); one elsewhere is text.
     static StreamList parseContent(const QString &content, M3uGuideHints *hints = nullptr);
     // Decodes a body under decodeBody's charset rule and parses it, without first widening
-    // UTF-8 to a UTF-16 copy of the whole text. Safe on any thread.
+    // UTF-8 to a UTF-16 copy of the whole text. Safe on any thread. A forced encoding the platform
+    // knows wins over the declared one.
     static StreamList parseBytes(const QByteArray &body, QByteArrayView declaredCharset = {},
                                  M3uGuideHints *hints = nullptr);
 

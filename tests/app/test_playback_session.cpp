@@ -275,6 +275,54 @@ private slots:
         QVERIFY(messages.count() >= 2); // "reconnecting", then cleared
     }
 
+    // An error the stream survives (no sound device, one damaged packet) is shown and, once the
+    // retry's moment comes and the file still plays, cleared: no second connection. A fatal one
+    // later still reconnects.
+    void anErrorTheStreamSurvivesKeepsItsConnection()
+    {
+        test::wait(m_session->playStream(entry("1", "live")));
+        QStringList seen;
+        connect(m_session.get(), &PlaybackSession::errorMessageChanged, m_session.get(),
+                [&] { seen << m_session->errorMessageText(); });
+        m_engine->warn("Could not open/initialize audio device -> no sound.");
+        QTRY_COMPARE(seen, QStringList({"خطأ في التشغيل: Could not open/initialize audio device -> no sound.", ""}));
+        QCOMPARE(m_engine->opened.size(), 1);
+        QCOMPARE(m_session->retryCount(), 0);
+
+        m_engine->fail("connection lost");
+        QTRY_COMPARE(m_engine->opened.size(), 2);
+        QTRY_VERIFY(!m_session->errorMessage());
+    }
+
+    // Each open sends the entry's own header fields; the user agent set on the playlist fills in
+    // where the entry names none; a reconnection and the archive send the same fields.
+    void headerFieldsGoWithEveryOpen()
+    {
+        ServerProfile server;
+        server.id = "p";
+        server.userAgent = "Set/1";
+        m_session->setServer(server);
+
+        StreamModel own = entry("1", "live");
+        own.httpHeaders = "User-Agent: Own/2\nReferer: http://r.test/";
+        StreamModel bare = entry("2", "live");
+        bare.httpHeaders = "Cookie: sid=1";
+        test::wait(m_session->playStream(own));
+        test::wait(m_session->playStream(bare));
+        m_engine->finish(true);
+        QTRY_COMPARE(m_engine->opened.size(), 3);
+        test::wait(m_session->playArchive(own, "http://127.0.0.1:9/archive/1.ts", 100, 200, "Past"));
+        QCOMPARE(m_engine->openedHeaders,
+                 QStringList({"User-Agent: Own/2\nReferer: http://r.test/", "User-Agent: Set/1\nCookie: sid=1",
+                              "User-Agent: Set/1\nCookie: sid=1", "User-Agent: Own/2\nReferer: http://r.test/"}));
+
+        // Without a user agent of the playlist's own, an entry goes as the playlist gave it.
+        server.userAgent.clear();
+        m_session->setServer(server);
+        test::wait(m_session->playStream(bare));
+        QCOMPARE(m_engine->openedHeaders.last(), QString("Cookie: sid=1"));
+    }
+
     void liveGivesUpAfterFiveFailedOpens()
     {
         test::wait(m_session->playStream(entry("1", "live")));

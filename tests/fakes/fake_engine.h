@@ -38,14 +38,27 @@ public:
         m_tracks = tracks;
         emit tracksChanged();
     }
-    void finish(bool eof) { emit completed(eof); }
-    void fail(const QString &message) { emit error(message); }
+    // The file ends, as the real engine tells it: unloaded first, then completed.
+    void finish(bool eof)
+    {
+        setLoaded(false);
+        emit completed(eof);
+    }
+    // A fatal error: the file ends, then the engine tells why.
+    void fail(const QString &message)
+    {
+        setLoaded(false);
+        emit error(message);
+    }
+    // An error the file survives (a damaged packet, no sound device): it goes on playing.
+    void warn(const QString &message) { emit error(message); }
 
     // --- what was asked of it
     // Every request in order: "open:<url>", "stop", "seek:<s>", "pause", "paused:<0|1>",
     // "track:<type>:<id>", "volume:<v>", "hwdec:<mode>".
     QStringList calls;
     QStringList opened;
+    QStringList openedHeaders; // the header fields of each open, in the same order
     QList<double> seeks;
     QList<QPair<QString, QVariant>> trackSets;
     double volume = -1;
@@ -57,12 +70,15 @@ public:
     double position() const override { return m_position; }
     double duration() const override { return m_duration; }
     bool playing() const override { return m_loaded && !paused; }
+    bool loaded() const override { return m_loaded; }
     QVariantList tracks() const override { return m_tracks; }
     int trackChoices() const override { return int(trackSets.size()); }
 
-    QCoro::Task<bool> open(QString url) override
+    using PlayerEngine::open;
+    QCoro::Task<bool> open(QString url, QString httpHeaders) override
     {
         opened << url;
+        openedHeaders << httpHeaders;
         calls << QStringLiteral("open:") + url;
         if (openDelay.count() > 0) {
             auto sleeping = QCoro::sleepFor(openDelay); // named: GCC 12 and awaited temporaries

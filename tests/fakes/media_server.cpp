@@ -59,6 +59,7 @@ private:
     void accept()
     {
         while (QTcpSocket *socket = nextPendingConnection()) {
+            m_owner->recordConnection();
             if (m_owner->rules().refusing) {
                 socket->abort();
                 socket->deleteLater();
@@ -120,6 +121,12 @@ private:
             reply(socket, status, {}, {}, keepAlive);
             return keepAlive;
         }
+        for (const auto &[header, value] : rules.required.value(name)) {
+            if (headers.value(header.toLower()) != value) {
+                reply(socket, 403, {}, {}, keepAlive);
+                return keepAlive;
+            }
+        }
         // cleanPath leaves a leading ".." when the path climbs out of the root.
         const QString file = QDir(m_owner->m_root).filePath(name);
         if (name.isEmpty() || name.startsWith(QLatin1String("..")) || !QFileInfo(file).isFile()) {
@@ -130,6 +137,12 @@ private:
         if (!input.open(QIODevice::ReadOnly)) {
             reply(socket, 403, {}, {}, keepAlive);
             return keepAlive;
+        }
+        if (rules.live.contains(name)) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + contentType(file) + "\r\nConnection: close\r\n\r\n");
+            if (method != "HEAD")
+                socket->write(input.readAll());
+            return false;
         }
         const qint64 size = input.size();
         qint64 first = 0;
@@ -237,6 +250,33 @@ void MediaServer::setRangesEnabled(bool enabled)
 {
     QMutexLocker lock(&m_mutex);
     m_rules.ranges = enabled;
+}
+
+void MediaServer::requireHeader(const QString &fileName, const QByteArray &name, const QByteArray &value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_rules.required[fileName].append({name, value});
+}
+
+void MediaServer::setLive(const QString &fileName, bool live)
+{
+    QMutexLocker lock(&m_mutex);
+    if (live)
+        m_rules.live.insert(fileName);
+    else
+        m_rules.live.remove(fileName);
+}
+
+int MediaServer::connections() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connections;
+}
+
+void MediaServer::recordConnection()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_connections;
 }
 
 QStringList MediaServer::requestedPaths() const

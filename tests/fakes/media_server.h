@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -29,11 +30,20 @@ public:
     void setRefusing(bool refusing);
     // Answer whole files only, ignoring Range (a server without byte ranges).
     void setRangesEnabled(bool enabled);
+    // Answer 403 for the file unless the request carries this header with this value (as a
+    // locked channel does); several calls add several requirements.
+    void requireHeader(const QString &fileName, const QByteArray &name, const QByteArray &value);
+    // Serve the file as a live channel does: no length, no ranges, the body ended by closing.
+    void setLive(const QString &fileName, bool live);
     // Paths requested so far, in order.
     QStringList requestedPaths() const;
+    // Connections accepted so far.
+    int connections() const;
 
     struct Rules {
         QHash<QString, int> statuses;
+        QHash<QString, QList<QPair<QByteArray, QByteArray>>> required;
+        QSet<QString> live;
         bool refusing = false;
         bool ranges = true;
     };
@@ -42,6 +52,7 @@ private:
     friend class MediaServerWorker;
     Rules rules() const;
     void recordRequest(const QString &path);
+    void recordConnection();
 
     QString m_root;
     quint16 m_port = 0;
@@ -50,4 +61,5 @@ private:
     mutable QMutex m_mutex;
     Rules m_rules;
     QStringList m_requests;
+    int m_connections = 0;
 };

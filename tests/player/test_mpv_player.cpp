@@ -6,6 +6,7 @@
 #include "mpv_player.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -115,6 +116,28 @@ private Q_SLOTS:
             QTRY_VERIFY(errors.count() > 0);
             QVERIFY(!errors.constFirst().constFirst().toString().isEmpty());
         }
+    }
+
+    // A machine without a sound device plays the file without sound; the engine's complaint about
+    // the device is no error of the stream (reported, it would make a live channel reconnect).
+    // The file's end comes after the device was tried, so no error by then means none at all.
+    void missingSoundDeviceIsNoError()
+    {
+        MpvPlayer::Options options;
+        options.videoOutput = QStringLiteral("null");
+        options.audioOutput = QStringLiteral("pcm");
+        options.untimed = true;
+        MpvPlayer player(options);
+        QVERIFY(player.isValid());
+        player.setEngineProperty(QStringLiteral("ao-pcm-file"), m_dir.filePath(QStringLiteral("missing/folder/sound.wav")));
+        QSignalSpy errors(&player, &MpvPlayer::error);
+        QSignalSpy completed(&player, &MpvPlayer::completed);
+        const auto result = awaitTask(player.open(m_server->url(QStringLiteral("clip.ts")).toString()));
+        QVERIFY(result.value_or(false));
+        QTRY_COMPARE(completed.count(), 1);
+        QCOMPARE(completed.constFirst().constFirst().toBool(), true);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("missing/folder/sound.wav"))));
     }
 
     // The start-up path: the core made on another thread, adopted by the player.

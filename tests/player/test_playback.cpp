@@ -9,6 +9,7 @@
 #include "fakes/fake_xtream.h"
 #include "fakes/media_factory.h"
 #include "fakes/media_server.h"
+#include "m3u_service.h"
 #include "mpv_player.h"
 #include "subtitle_style.h"
 
@@ -501,6 +502,131 @@ private slots:
         QCOMPARE(history.first().id, QString("episode_2"));
         QCOMPARE(history.first().name, first->name + " - Series 1 - S01E02");
         QVERIFY(history.first().lastPosition >= 2);
+    }
+
+    // Channels locked by a header field of their own, each named in one of the playlist's forms:
+    // the server answers 403 without the field and the channel plays with it, live and from its
+    // archive; an HLS channel sends it with every segment too.
+    void lockedChannelsPlayWithTheirOwnFields_data()
+    {
+        QTest::addColumn<QString>("lines"); // the playlist's lines for the entry; %1 is its address
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("EXTVLCOPT user agent") << "#EXTINF:-1,A\n#EXTVLCOPT:http-user-agent=Box/1.0 (Linux)\n%1"
+                                              << "ua.ts" << QByteArray("User-Agent") << QByteArray("Box/1.0 (Linux)");
+        QTest::newRow("pipe form referrer") << "#EXTINF:-1,B\n%1|Referer=http%3A%2F%2Fportal.test%2Fp%3Fa%3D1"
+                                            << "referrer.ts" << QByteArray("Referer") << QByteArray("http://portal.test/p?a=1");
+        QTest::newRow("pipe form origin") << "#EXTINF:-1,C\n%1|Origin=http://portal.test"
+                                          << "origin.ts" << QByteArray("Origin") << QByteArray("http://portal.test");
+        QTest::newRow("EXTHTTP cookie with a comma") << "#EXTINF:-1,D\n#EXTHTTP:{\"Cookie\":\"sid=1, k=\\\\2\"}\n%1"
+                                                     << "cookie.ts" << QByteArray("Cookie") << QByteArray("sid=1, k=\\2");
+        QTest::newRow("EXTINF referrer, HLS") << "#EXTINF:-1 http-referrer=\"http://portal.test/\",E\n%1"
+                                              << "locked.m3u8" << QByteArray("Referer") << QByteArray("http://portal.test/");
+    }
+
+    void lockedChannelsPlayWithTheirOwnFields()
+    {
+        QFETCH(QString, lines);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, value);
+        const QDir dir(m_media.path());
+        if (file.endsWith(".m3u8")) {
+            if (!QFile::exists(dir.filePath(file)))
+                QVERIFY(makeHls(dir.path(), "live.ts", file));
+            const QStringList segments = dir.entryList({QFileInfo(file).baseName() + "*.ts"});
+            QVERIFY(!segments.isEmpty());
+            for (const QString &segment : segments)
+                m_server->requireHeader(segment, header, value);
+        } else if (!QFile::exists(dir.filePath(file))) {
+            QVERIFY(QFile::copy(dir.filePath("live.ts"), dir.filePath(file)));
+        }
+        m_server->requireHeader(file, header, value);
+
+        const StreamList parsed = M3uService::parseContent(lines.arg(media(file).toString()));
+        QCOMPARE(parsed.size(), 1);
+        const StreamModel channel = parsed.first();
+        QCOMPARE(channel.url, media(file).toString());
+
+        StreamModel bare = channel;
+        bare.httpHeaders.clear();
+        const qsizetype asked = m_server->requestedPaths().size();
+        play(bare);
+        QVERIFY(!m_engine->loaded());
+        QVERIFY(m_server->requestedPaths().mid(asked).contains("/" + file)); // asked, and refused
+
+        play(channel);
+        QVERIFY(m_engine->loaded());
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() > 0, 10000);
+        if (file.endsWith(".m3u8")) {
+            // The segments were asked for with the field as well (the server refuses them without).
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->requestedPaths().mid(asked).filter(QRegularExpression("locked\\d+\\.ts")).size() > 0, 10000);
+        }
+
+        // The archive of the channel is asked for with the channel's fields.
+        test::wait(m_p->playback()->playArchive(channel, media(file).toString(), 100, 200, "Past"));
+        QVERIFY(m_engine->loaded());
+        test::wait(m_p->stopPlayback());
+    }
+
+    // A live stream that keeps flowing stays on its first connection, on a machine without a
+    // sound device: the engine's complaint about the device is no failure of the stream. The
+    // stream is a minute and more of media served as a live channel (no length, ended by the
+    // server closing it); the engine decodes it as fast as it can, so the minute of stream time
+    // passes in moments, and the reconnection waits are short, so a reconnection that misfires
+    // would come long before the stream's end. The first reconnection comes after the end.
+    void aFlowingLiveStreamHoldsOneConnection()
+    {
+        const QDir dir(m_media.path());
+        if (!QFile::exists(dir.filePath("minute.ts"))) {
+            MediaFactory::ClipOptions small;
+            small.width = 96;
+            small.height = 64;
+            small.fps = 5;
+            small.keyframeSeconds = 1;
+            QVERIFY(!MediaFactory::makeClip(dir.path(), "minute.ts", 65, small).isEmpty());
+        }
+        m_server->setLive("minute.ts", true);
+
+        MpvPlayer::Options options;
+        options.videoOutput = "null";
+        options.audioOutput = "pcm"; // writes into a folder that does not exist: no sound device
+        options.untimed = true;
+        MpvPlayer engine(options);
+        QVERIFY(engine.isValid());
+        engine.setEngineProperty("ao-pcm-file", dir.filePath("missing/folder/sound.wav"));
+        PlaybackTimings timings;
+        timings.retryAfterEnd = 20ms;
+        timings.retryAfterError = 20ms;
+        StreamListModel history;
+        PlaybackSession session(m_data.db(), &engine, &history, timings);
+
+        // The engine stops telling a position once the file ends: the furthest one counts.
+        double furthest = 0;
+        double positionAtEnd = -1;
+        double positionAtFirstRetry = -1;
+        int connectionsAtFirstRetry = -1;
+        connect(&engine, &PlayerEngine::positionChanged, &session, [&] { furthest = std::max(furthest, engine.position()); });
+        connect(&engine, &PlayerEngine::completed, &session, [&](bool) {
+            if (positionAtEnd < 0)
+                positionAtEnd = furthest;
+        });
+        connect(&session, &PlaybackSession::retryCountChanged, &session, [&] {
+            if (positionAtFirstRetry < 0 && session.retryCount() > 0) {
+                positionAtFirstRetry = furthest;
+                connectionsAtFirstRetry = m_server->connections();
+            }
+        });
+        const int before = m_server->connections();
+        test::wait(session.playStream(entry("minute", "live", media("minute.ts"))));
+        QVERIFY(engine.loaded());
+        QTRY_VERIFY_WITH_TIMEOUT(positionAtFirstRetry >= 0, 60000);
+        QVERIFY2(positionAtEnd >= 60, qPrintable(QString::number(positionAtEnd)));
+        QVERIFY2(positionAtFirstRetry >= 60, qPrintable(QString::number(positionAtFirstRetry)));
+        QCOMPARE(connectionsAtFirstRetry - before, 1);
+        test::wait(session.stopEngine());
+        m_server->setLive("minute.ts", false);
     }
 };
 

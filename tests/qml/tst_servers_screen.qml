@@ -378,7 +378,7 @@ TestCase {
     function test_edit_data() {
         return [
             { tag: "xtream", card: 0, fields: ["editName", "editAddress", "editUser", "editPassword"] },
-            { tag: "m3u", card: 1, fields: ["editName", "editAddress"] },
+            { tag: "m3u", card: 1, fields: ["editName", "editAddress", "editUserAgent", "editEncoding"] },
         ]
     }
 
@@ -506,9 +506,10 @@ TestCase {
     function test_addDialogReachedByArrows_data() {
         return [
             { tag: "link tab", rtl: true, tab: 0,
-              path: [["apiName", Qt.Key_Down], ["apiLink", Qt.Key_Down], ["apiAdd", Qt.Key_Up],
-                     ["apiLink", Qt.Key_Up], ["apiName", Qt.Key_Up], ["tab1", Qt.Key_Right],
-                     ["tab0", null]] },
+              path: [["apiName", Qt.Key_Down], ["apiLink", Qt.Key_Down], ["apiUserAgent", Qt.Key_Down],
+                     ["apiEncoding", Qt.Key_Down], ["apiAdd", Qt.Key_Up], ["apiEncoding", Qt.Key_Up],
+                     ["apiUserAgent", Qt.Key_Up], ["apiLink", Qt.Key_Up], ["apiName", Qt.Key_Up],
+                     ["tab1", Qt.Key_Right], ["tab0", null]] },
             { tag: "xtream tab", rtl: true, tab: 1,
               path: [["xtreamName", Qt.Key_Down], ["xtreamHost", Qt.Key_Down],
                      ["xtreamUser", Qt.Key_Left], ["xtreamPassword", Qt.Key_Down],
@@ -560,6 +561,8 @@ TestCase {
                  + TestCore.panelUser + "&password=" + encodeURIComponent(TestCore.panelPassword)
                  + "&type=m3u_plus")
         pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Down)
         verify(findChild(content, "apiAdd").activeFocus)
         pressKey(Qt.Key_Return)
         waitClosed(dialog)
@@ -574,6 +577,54 @@ TestCase {
         compare(made.provider.activeServer.id, added[0].id)
         tryCompare(made.provider, "isReady", true, Limits.timeout(20000))
         verify(made.provider.errorMessage === "")
+    }
+
+    // An M3U link with the user agent its provider wants and the encoding of its text, by keys
+    // alone, in either language; both are stored with the playlist.
+    function test_addM3uWithUserAgentAndEncoding_data() {
+        return [
+            { tag: "Arabic", language: "ar", auto: "ترميز القائمة: تلقائي", utf8: "ترميز القائمة: UTF-8",
+              arabic: "ترميز القائمة: عربي (Windows-1256)" },
+            { tag: "English", language: "en", auto: "Encoding: Auto", utf8: "Encoding: UTF-8",
+              arabic: "Encoding: Arabic (Windows-1256)" },
+        ]
+    }
+
+    function test_addM3uWithUserAgentAndEncoding(data) {
+        const made = makeScreen([], { settings: { language: data.language } })
+        const dialog = openAddDialog(made)
+        const content = dialog.contentItem
+        verify(findChild(content, "apiName").activeFocus)
+        pressKey(Qt.Key_Down)
+        verify(findChild(content, "apiLink").activeFocus)
+        typeInto(findChild(content, "apiLink"), TestCore.playlistUrl)
+        pressKey(Qt.Key_Down)
+        verify(findChild(content, "apiUserAgent").activeFocus)
+        typeInto(findChild(content, "apiUserAgent"), " Box/3 (TV) ")
+        pressKey(Qt.Key_Down)
+        const encoding = findChild(content, "apiEncoding")
+        verify(encoding.activeFocus)
+        compare(encoding.label, data.auto)
+        // OK steps through the encodings and comes round again.
+        const seen = []
+        for (let i = 0; i < 5; ++i) {
+            pressKey(Qt.Key_Return)
+            seen.push(encoding.label)
+        }
+        compare(seen, [data.utf8, data.arabic, seen[2], data.auto, data.utf8])
+        pressKey(Qt.Key_Down)
+        verify(findChild(content, "apiAdd").activeFocus)
+        pressKey(Qt.Key_Return)
+        waitClosed(dialog)
+        tryCompare(made.provider, "hasActiveServer", true, Limits.timeout(20000))
+        const added = TestCore.storedServers()
+        compare(added.length, 1)
+        compare(added[0].type, "m3u")
+        compare(added[0].url, TestCore.playlistUrl)
+        const stored = TestCore.storedProfile(added[0].id)
+        compare(stored.userAgent, "Box/3 (TV)")
+        compare(stored.encoding, "utf-8")
+        tryCompare(made.provider, "isReady", true, Limits.timeout(20000))
     }
 
     function test_addFromXtreamValues_data() {
@@ -747,6 +798,8 @@ TestCase {
         const dialog = popupNamed(start.content, "addPlaylistDialog")
         waitOpened(dialog)
         typeInto(findChild(dialog.contentItem, "apiLink"), TestCore.playlistUrl)
+        pressKey(Qt.Key_Down)
+        pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Down)
         pressKey(Qt.Key_Return)
         tryCompare(start.content, "objectName", "homeScreen", Limits.timeout(20000))

@@ -186,14 +186,16 @@ private slots:
                                  << QStringList{"id TEXT", "name TEXT", "type TEXT", "host TEXT",
                                                 "username TEXT", "password TEXT", "url TEXT",
                                                 "isActive INTEGER", "expirationDate TEXT",
-                                                "maxConnections INTEGER"};
+                                                "maxConnections INTEGER",
+                                                // ours, after every column the format names
+                                                "userAgent TEXT", "encoding TEXT"};
         QTest::newRow("streams") << "streams"
                                  << QStringList{"id TEXT", "name TEXT",
                                                 "url TEXT", "streamType TEXT",
                                                 "categoryName TEXT", "iconUrl TEXT",
                                                 "rating TEXT", "isSeries INTEGER",
                                                 "isFavorite INTEGER 0", "lastPosition INTEGER 0",
-                                                "totalDuration INTEGER 0"};
+                                                "totalDuration INTEGER 0", "httpHeaders TEXT"};
         QTest::newRow("history") << "history"
                                  << QStringList{"id TEXT", "streamId TEXT", "position INTEGER",
                                                 "duration INTEGER", "lastWatched TEXT"};
@@ -297,7 +299,7 @@ private slots:
         QCOMPARE(r.value("PRAGMA user_version").toLongLong(), 4);
         QCOMPARE(r.value("SELECT COUNT(*) FROM streams").toLongLong(), 0);
         QCOMPARE(r.value("SELECT COUNT(*) FROM history").toLongLong(), 0);
-        QCOMPARE(r.column("SELECT name FROM pragma_table_info('streams')").size(), 11);
+        QCOMPARE(r.column("SELECT name FROM pragma_table_info('streams')").size(), 12);
         QCOMPARE(r.column("SELECT name FROM pragma_table_info('history')").size(), 5);
         QCOMPARE(r.value("SELECT COUNT(*) FROM favorites").toLongLong(), hadFavorites ? 1 : 0);
         QCOMPARE(r.value("SELECT value FROM settings WHERE key = 'language'").toString(), "en");
@@ -1114,6 +1116,115 @@ private slots:
 
         wait(db().deleteServer("1700000000000"));
         QCOMPARE(wait(db().getServers()).size(), 1);
+
+        // The user's user agent and encoding for a playlist live in columns of their own, NULL
+        // when unset, and come back with the profile.
+        two.userAgent = "Agent/1 (Box)";
+        two.encoding = "windows-1256";
+        wait(db().saveServer(two));
+        QCOMPARE(wait(db().getServers()), QList<ServerProfile>{two});
+        two.encoding.clear();
+        wait(db().saveServer(two));
+        QCOMPARE(wait(db().getServers()), QList<ServerProfile>{two});
+        QCOMPARE(raw().rows("SELECT userAgent, encoding FROM servers"),
+                 (QList<QVariantList>{{"Agent/1 (Box)", QVariant()}}));
+    }
+
+    // An entry's header fields are stored with it and come back with every read of entries;
+    // an entry without any keeps NULL there.
+    void headerFieldsStayWithTheirEntry()
+    {
+        StreamModel locked = entry("1", "live", "News");
+        locked.httpHeaders = "User-Agent: UA\nReferer: http://r.test/\nCookie: sid=1; k=v";
+        const StreamModel plain = entry("2", "live", "News");
+        StreamModel single = entry("3", "movie", "Drama");
+        single.httpHeaders = "Origin: http://o.test";
+        wait(db().saveStreams({locked, plain}));
+        wait(db().saveStream(single));
+        wait(db().updateWatchProgress("1", 0, 0));
+        wait(db().addFavorite("1"));
+        locked.isFavorite = true;
+
+        QCOMPARE(wait(db().getStreamsByTypeAndCategory("live", all, 10)), (StreamList{locked, plain}));
+        QCOMPARE(wait(db().getStreamsByTypeAndCategory("movie", "Drama", 0)), StreamList{single});
+        QCOMPARE(wait(db().getStreamById("1")), std::optional<StreamModel>(locked));
+        QCOMPARE(wait(db().searchStreams("live", "Name 1")), StreamList{locked});
+        QCOMPARE(wait(db().getHistory()), StreamList{locked});
+        QCOMPARE(wait(db().getFavorites()), StreamList{locked});
+        QCOMPARE(raw().rows("SELECT id, httpHeaders FROM streams ORDER BY id"),
+                 (QList<QVariantList>{{"1", locked.httpHeaders}, {"2", QVariant()}, {"3", single.httpHeaders}}));
+
+        // A later list without the fields replaces them with the entry.
+        wait(db().saveStreams({entry("1", "live", "News")}));
+        QCOMPARE(wait(db().getStreamById("1"))->httpHeaders, QString());
+
+        // Another connection on the file reads them as well.
+        m_db.reset();
+        QCOMPARE(wait(db().getStreamById("3")), std::optional<StreamModel>(single));
+    }
+
+    // A file of the format without our columns (an older version's, or a peer's) opens with every
+    // row as it was: the columns are added at the end of their tables, the version stays, and the
+    // file's own reader, naming only the format's columns, still reads it; a row such a writer
+    // adds later has no header fields.
+    void olderFileOpensUnchanged()
+    {
+        const QStringList formatTables{
+            "CREATE TABLE servers (id TEXT PRIMARY KEY, name TEXT, type TEXT, host TEXT, username TEXT, "
+            "password TEXT, url TEXT, isActive INTEGER, expirationDate TEXT, maxConnections INTEGER)",
+            "CREATE TABLE streams (id TEXT PRIMARY KEY, name TEXT, url TEXT, streamType TEXT, "
+            "categoryName TEXT, iconUrl TEXT, rating TEXT, isSeries INTEGER, isFavorite INTEGER DEFAULT 0, "
+            "lastPosition INTEGER DEFAULT 0, totalDuration INTEGER DEFAULT 0)",
+            "CREATE TABLE history (id TEXT PRIMARY KEY, streamId TEXT, position INTEGER, duration INTEGER, "
+            "lastWatched TEXT)",
+            "CREATE TABLE favorites (id TEXT PRIMARY KEY, streamId TEXT, addedAt TEXT)",
+            "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)"};
+        const QString formatStreams = "SELECT id, name, url, streamType, categoryName, iconUrl, rating, isSeries, "
+                                      "isFavorite, lastPosition, totalDuration FROM streams ORDER BY rowid";
+        const QString formatServers = "SELECT id, name, type, host, username, password, url, isActive, "
+                                      "expirationDate, maxConnections FROM servers";
+        QList<QVariantList> streamsBefore;
+        QList<QVariantList> serversBefore;
+        {
+            RawDb old(path());
+            for (const QString &sql : formatTables)
+                old.exec(sql);
+            old.exec("INSERT INTO servers VALUES ('s1', 'Home', 'm3u', '', '', '', 'http://127.0.0.1/a.m3u', 1, '', 2)");
+            old.exec("INSERT INTO streams VALUES ('m3u_1', 'قناة', 'http://127.0.0.1/1.ts', 'live', 'News', '', '', 0, 1, 0, 0)");
+            old.exec("INSERT INTO streams VALUES ('m3u_2', 'Film', 'http://127.0.0.1/2.mp4', 'movie', 'VOD', 'i', '7', 0, 0, 30, 90)");
+            old.exec("INSERT INTO history VALUES ('m3u_2', 'm3u_2', 30, 90, '2024-01-01T10:00:00.000')");
+            old.exec("INSERT INTO favorites VALUES ('m3u_1', 'm3u_1', '2024-01-01T10:00:00.000')");
+            old.exec("INSERT INTO settings VALUES ('language', 'en')");
+            old.exec("PRAGMA user_version = 4");
+            streamsBefore = old.rows(formatStreams);
+            serversBefore = old.rows(formatServers);
+        }
+
+        const StreamList live = wait(db().getStreamsByTypeAndCategory("live", all, 10));
+        QCOMPARE(live.size(), 1);
+        QCOMPARE(live[0].name, QString("قناة"));
+        QVERIFY(live[0].isFavorite);
+        QCOMPARE(live[0].httpHeaders, QString());
+        QCOMPARE(idsOf(wait(db().getHistory())), QStringList{"m3u_2"});
+        QCOMPARE(wait(db().getServers()).size(), 1);
+        QCOMPARE(wait(db().getSetting("language")).value_or(""), QString("en"));
+
+        RawDb r = raw();
+        QCOMPARE(r.value("PRAGMA user_version").toLongLong(), 4);
+        QCOMPARE(r.rows(formatStreams), streamsBefore);
+        QCOMPARE(r.rows(formatServers), serversBefore);
+        QCOMPARE(r.column("SELECT name FROM pragma_table_info('streams')").last(), QString("httpHeaders"));
+        QCOMPARE(r.column("SELECT name FROM pragma_table_info('servers')").mid(10), QStringList({"userAgent", "encoding"}));
+
+        // A writer that knows only the format's columns.
+        r.exec("INSERT OR REPLACE INTO streams (id, name, url, streamType, categoryName, iconUrl, rating, isSeries, "
+               "isFavorite, lastPosition, totalDuration) VALUES ('m3u_3', 'New', 'u', 'live', 'News', '', '', 0, 0, 0, 0)");
+        QCOMPARE(wait(db().getStreamById("m3u_3"))->httpHeaders, QString());
+
+        // Opening again changes nothing more.
+        m_db.reset();
+        QCOMPARE(wait(db().getStreamsByTypeAndCategory("live", all, 10)).size(), 2);
+        QCOMPARE(raw().column("SELECT name FROM pragma_table_info('streams')").size(), 12);
     }
 
     void settings()

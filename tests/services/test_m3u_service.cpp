@@ -53,6 +53,8 @@ private slots:
     void manualRedirectSendsPlainGet();
     void unusableLinks_data();
     void unusableLinks();
+    void playlistChoices_data();
+    void playlistChoices();
 
 private:
     HttpClient m_http;
@@ -88,6 +90,9 @@ void TestM3uService::parseFromUrl_data()
                                              << expected;
     QTest::newRow("declared windows-1256") << FakeResponse::ok(playlist1256, "audio/x-mpegurl", "windows-1256")
                                            << unused << true << QStringList{QStringLiteral("الجزيرة|أخبار|live")};
+    QTest::newRow("undeclared windows-1256: read as Arabic")
+        << FakeResponse::ok(playlist1256, "audio/x-mpegurl") << unused << true
+        << QStringList{QStringLiteral("الجزيرة|أخبار|live")};
     QTest::newRow("undeclared, not UTF-8: Latin-1")
         << FakeResponse::ok("#EXTINF:-1,Caf\xE9\nhttp://h/1\n") << unused << true
         << QStringList{QStringLiteral("Café|عام / General|live")};
@@ -166,6 +171,51 @@ void TestM3uService::unusableLinks()
     QFETCH(QString, link);
     M3uService m3u(&m_http);
     QVERIFY(test::wait(m3u.parseFromUrl(link)).isEmpty());
+}
+
+// What the user set on a playlist: its user agent goes with the request, and its encoding wins
+// over what the server declares (or leaves out).
+void TestM3uService::playlistChoices_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<QString>("userAgent");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QByteArray>("sentAgent");
+    QTest::addColumn<QStringList>("entries");
+
+    const QStringList arabic{QStringLiteral("الجزيرة|أخبار|live")};
+    QTest::newRow("nothing set") << FakeResponse::ok(playlist1256, "audio/x-mpegurl", "iso-8859-1") << QString()
+                                 << QString() << QByteArray("okhttp/4.9.0")
+                                 << QStringList{QStringLiteral("ÇáÌÒíÑÉ|ÃÎÈÇÑ|live")};
+    QTest::newRow("forced windows-1256 over a wrong charset")
+        << FakeResponse::ok(playlist1256, "audio/x-mpegurl", "iso-8859-1") << QString() << "windows-1256"
+        << QByteArray("okhttp/4.9.0") << arabic;
+    QTest::newRow("forced UTF-8 over a wrong charset")
+        << FakeResponse::ok(playlistUtf8, "audio/x-mpegurl", "iso-8859-1") << QString() << "utf-8"
+        << QByteArray("okhttp/4.9.0") << expected;
+    QTest::newRow("an encoding nobody knows is ignored")
+        << FakeResponse::ok(playlistUtf8, "audio/x-mpegurl") << QString() << "no-such-encoding"
+        << QByteArray("okhttp/4.9.0") << expected;
+    QTest::newRow("the user's user agent") << FakeResponse::ok(playlistUtf8, "audio/x-mpegurl") << "Box/2 (TV)"
+                                           << QString() << QByteArray("Box/2 (TV)") << expected;
+}
+
+void TestM3uService::playlistChoices()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(QString, userAgent);
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, sentAgent);
+    QFETCH(QStringList, entries);
+
+    FakeServer server;
+    server.route(QStringLiteral("/list.m3u"), answer);
+    M3uService m3u(&m_http);
+    const StreamList list = test::wait(m3u.parseFromUrl(server.url(QStringLiteral("/list.m3u")).toString(),
+                                                        {.userAgent = userAgent, .encoding = encoding}));
+    QCOMPARE(summary(list), entries);
+    QCOMPARE(server.requests(QStringLiteral("/list.m3u")).size(), 1);
+    QCOMPARE(server.requests(QStringLiteral("/list.m3u")).first().header("User-Agent"), sentAgent);
 }
 
 QTEST_GUILESS_MAIN(TestM3uService)

@@ -1,6 +1,8 @@
 #include "guide_rules.h"
 #include "m3u_service.h"
+#include "stream_headers.h"
 
+#include <QStringEncoder>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -45,6 +47,10 @@ private slots:
     void byteOrderMarks_data();
     void byteOrderMarks();
     void guideHints();
+    void headerForms_data();
+    void headerForms();
+    void legacyEncodings_data();
+    void legacyEncodings();
 };
 
 void TestM3uParser::detectStreamType_data()
@@ -416,6 +422,130 @@ void TestM3uParser::guideHints()
     QCOMPARE(guide_rules::marksOf(fromBytes.channels), (QList<guide_rules::ChannelMark>{{"m3u_one.tv", 12, false}}));
     QCOMPARE(fromBytes.channels.at(2).name, QStringLiteral("Plain"));
     QCOMPARE(fromBytes.channels.at(2).archiveDays, 0);
+}
+
+// Every way a playlist names the header fields of its entries. Each entry is summed up as
+// "url => fields" with the fields as stored ("Name: value" lines joined by " / " here).
+void TestM3uParser::headerForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("EXTVLCOPT user agent, referrer and origin")
+        << "#EXTINF:-1,A\n#EXTVLCOPT:http-user-agent=Agent/1.0 (X11)\n#EXTVLCOPT:http-referrer=http://r.test/p?a=1\n"
+           "#EXTVLCOPT:http-origin=http://r.test\nhttp://h/a.m3u8"
+        << QStringList{"http://h/a.m3u8 => User-Agent: Agent/1.0 (X11) / Referer: http://r.test/p?a=1 / Origin: http://r.test"};
+    QTest::newRow("EXTVLCOPT before EXTINF, misspelt referer, other options ignored")
+        << "#EXTVLCOPT:http-referer=http://r.test/\n#EXTINF:-1,A\n#EXTVLCOPT:http-reconnect=true\n"
+           "#EXTVLCOPT:network-caching=1000\nhttp://h/a"
+        << QStringList{"http://h/a => Referer: http://r.test/"};
+    QTest::newRow("pipe form, URL-encoded values, address before the pipe")
+        << "#EXTINF:-1,A\nhttp://h/x.m3u8?t=1|User-Agent=Mozilla%2F5.0%20(Win)&Referer=http%3A%2F%2Fr.test%2F&Origin=http://o.test\n"
+        << QStringList{"http://h/x.m3u8?t=1 => User-Agent: Mozilla/5.0 (Win) / Referer: http://r.test/ / Origin: http://o.test"};
+    QTest::newRow("pipe form, any field, names in any case")
+        << "http://h/a|user-agent=UA&X-Token=abc%3D%3D&referer=http://r.test\n"
+        << QStringList{"http://h/a => User-Agent: UA / Referer: http://r.test / X-Token: abc=="};
+    QTest::newRow("a pipe without fields stays in the address")
+        << "http://h/a|b\n"
+        << QStringList{"http://h/a|b => "};
+    QTest::newRow("EXTHTTP JSON with a cookie")
+        << "#EXTINF:-1,A\n#EXTHTTP:{\"User-Agent\":\"UA 2\",\"Referer\":\"http://r.test/\",\"Cookie\":\"sid=1; k=v\"}\nhttp://h/a"
+        << QStringList{"http://h/a => User-Agent: UA 2 / Referer: http://r.test/ / Cookie: sid=1; k=v"};
+    QTest::newRow("EXTHTTP that is no JSON object is ignored")
+        << "#EXTINF:-1,A\n#EXTHTTP:[1,2]\n#EXTHTTP:{bad\nhttp://h/a"
+        << QStringList{"http://h/a => "};
+    QTest::newRow("EXTINF attributes")
+        << "#EXTINF:-1 http-user-agent=\"UA3\" http-referrer=\"http://r.test/\" group-title=\"News\",A\nhttp://h/a\n"
+           "#EXTINF:-1 user-agent=\"UA4\" http-referer='http://q.test/',B\nhttp://h/b"
+        << QStringList{"http://h/a => User-Agent: UA3 / Referer: http://r.test/",
+                       "http://h/b => User-Agent: UA4 / Referer: http://q.test/"};
+    QTest::newRow("KODIPROP stream headers")
+        << "#EXTINF:-1,A\n#KODIPROP:inputstream.adaptive.stream_headers=User-Agent=UA5&Cookie=a%3Db\n"
+           "#KODIPROP:inputstream.adaptive.manifest_type=hls\nhttp://h/a"
+        << QStringList{"http://h/a => User-Agent: UA5 / Cookie: a=b"};
+    QTest::newRow("playlist-wide user agent, an entry's own wins")
+        << "#EXTM3U x-tvg-url=\"http://g.test/e.xml\" user-agent=\"Wide/1\"\n#EXTINF:-1,A\nhttp://h/a\n"
+           "#EXTINF:-1 user-agent=\"Own/2\",B\nhttp://h/b\n#EXTINF:-1,C\n#EXTVLCOPT:http-referrer=http://r.test\nhttp://h/c"
+        << QStringList{"http://h/a => User-Agent: Wide/1", "http://h/b => User-Agent: Own/2",
+                       "http://h/c => User-Agent: Wide/1 / Referer: http://r.test"};
+    QTest::newRow("a later form replaces an earlier one; the pipe comes last")
+        << "#EXTINF:-1 user-agent=\"First\",A\n#EXTVLCOPT:http-user-agent=Second\nhttp://h/a|User-Agent=Third"
+        << QStringList{"http://h/a => User-Agent: Third"};
+    QTest::newRow("fields belong to one entry")
+        << "#EXTINF:-1,A\n#EXTVLCOPT:http-user-agent=UA\nhttp://h/a\n#EXTINF:-1,B\nhttp://h/b"
+        << QStringList{"http://h/a => User-Agent: UA", "http://h/b => "};
+    QTest::newRow("control characters never reach a field, bad names are dropped")
+        << "http://h/a|Cookie=a%0D%0AX-Evil:%201&Bad%20Name=v&Referer=%0A\n"
+        << QStringList{"http://h/a => Cookie: aX-Evil: 1"};
+}
+
+void TestM3uParser::headerForms()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    const auto sum = [](const StreamList &list) {
+        QStringList out;
+        for (const StreamModel &s : list)
+            out << s.url + QStringLiteral(" => ") + QString(s.httpHeaders).replace(u'\n', QStringLiteral(" / "));
+        return out;
+    };
+    const StreamList fromText = M3uService::parseContent(text);
+    QCOMPARE(sum(fromText), entries);
+    QCOMPARE(M3uService::parseBytes(text.toUtf8()), fromText);
+    // Stored fields read back as they were written.
+    for (const StreamModel &s : fromText)
+        QCOMPARE(stream_headers::encode(stream_headers::decode(s.httpHeaders)), s.httpHeaders);
+}
+
+// A body that is not UTF-8 and declares nothing: Arabic names saved in windows-1256 read as
+// Arabic, accented Latin names as Latin-1; lines that are UTF-8 stay UTF-8.
+void TestM3uParser::legacyEncodings_data()
+{
+    QTest::addColumn<QString>("arabicLines"); // written in windows-1256
+    QTest::addColumn<QString>("latinLines");  // written in Latin-1
+    QTest::addColumn<QString>("utf8Lines");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("Arabic list") << "#EXTINF:-1 group-title=\"أخبار\",الجزيرة\nhttp://h/1\n#EXTINF:-1,قناة العربية HD\nhttp://h/2\n"
+                                 << ""
+                                 << "" << QStringList{"الجزيرة", "قناة العربية HD"};
+    QTest::newRow("Arabic with Latin words") << "#EXTINF:-1,MBC 2 مسلسلات\nhttp://h/1\n#EXTINF:-1,AR: روتانا سينما\nhttp://h/2\n"
+                                             << ""
+                                             << "" << QStringList{"MBC 2 مسلسلات", "AR: روتانا سينما"};
+    QTest::newRow("French") << ""
+                            << "#EXTINF:-1,Télé Câble\nhttp://h/1\n#EXTINF:-1,Cinéma été\nhttp://h/2\n"
+                            << ""
+                            << QStringList{"Télé Câble", "Cinéma été"};
+    QTest::newRow("German and Spanish") << ""
+                                        << "#EXTINF:-1,Größe Straße\nhttp://h/1\n#EXTINF:-1,Ñandú España\nhttp://h/2\n"
+                                        << "" << QStringList{"Größe Straße", "Ñandú España"};
+    QTest::newRow("UTF-8 Arabic and one Latin-1 line")
+        << ""
+        << "#EXTINF:-1,Café\nhttp://h/2\n"
+        << "#EXTINF:-1,الجزيرة\nhttp://h/1\n"
+        << QStringList{"الجزيرة", "Café"};
+    QTest::newRow("UTF-8 names and windows-1256 ones")
+        << "#EXTINF:-1,قناة\nhttp://h/2\n"
+        << ""
+        << "#EXTINF:-1,Ωmega\nhttp://h/1\n"
+        << QStringList{"Ωmega", "قناة"};
+}
+
+void TestM3uParser::legacyEncodings()
+{
+    QFETCH(QString, arabicLines);
+    QFETCH(QString, latinLines);
+    QFETCH(QString, utf8Lines);
+    QFETCH(QStringList, names);
+    QStringEncoder arabic("windows-1256");
+    if (!arabic.isValid())
+        QSKIP("this Qt has no windows-1256 codec");
+    const QByteArray body = utf8Lines.toUtf8() + QByteArray(arabic.encode(arabicLines)) + latinLines.toLatin1();
+    QStringList got;
+    for (const StreamModel &s : M3uService::parseBytes(body))
+        got << s.name;
+    QCOMPARE(got, names);
+    QCOMPARE(looksLikeWindows1256(QByteArray(arabic.encode(arabicLines)) + latinLines.toLatin1()), !arabicLines.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestM3uParser)

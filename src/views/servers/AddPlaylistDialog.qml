@@ -18,7 +18,8 @@ DialogFrame {
     width: 500
 
     function _addApiPlaylist(): void {
-        const profile = PlaylistForms.apiProfile(apiLink.text, apiName.text)
+        const profile = PlaylistForms.withChoices(PlaylistForms.apiProfile(apiLink.text, apiName.text),
+                                                  apiAgent.text, apiEncoding.encoding)
         if (profile === undefined)
             return
         close()
@@ -38,6 +39,8 @@ DialogFrame {
         currentTab = 0
         apiName.text = "My Server"
         apiLink.text = ""
+        apiAgent.text = ""
+        apiEncoding.encoding = ""
         xtreamName.text = "My Server"
         xtreamHost.text = ""
         xtreamUser.text = ""
@@ -146,7 +149,7 @@ DialogFrame {
             Item {
                 objectName: "tabContent"
                 width: parent.width
-                height: 240
+                height: 340
 
                 // `_buildApiTab`
                 Column {
@@ -177,6 +180,27 @@ DialogFrame {
                         label: "رابط M3U أو API"
                         hint: "http://example.com:8080/get.php?username=..."
                         icon: "link"
+                    }
+
+                    // What some providers need: their lists and channels answer only a known
+                    // player's user agent, and older Arabic lists come in windows-1256.
+                    TvTextField {
+                        id: apiAgent
+
+                        objectName: "apiUserAgent"
+                        width: parent.width
+                        height: 56
+                        label: dialog.rtl ? "وكيل المستخدم (اختياري)" : "User agent (optional)"
+                        hint: "Mozilla/5.0 ..."
+                        icon: "devices"
+                    }
+
+                    EncodingChoice {
+                        id: apiEncoding
+
+                        objectName: "apiEncoding"
+                        width: parent.width
+                        rtl: dialog.rtl
                     }
 
                     Item { width: 1; height: 6 }

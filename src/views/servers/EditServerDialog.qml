@@ -23,6 +23,8 @@ DialogFrame {
         addressField.text = profile ? PlaylistForms.addressOf(profile) : ""
         userField.text = profile ? profile.username : ""
         passwordField.text = profile ? profile.password : ""
+        agentField.text = profile ? profile.userAgent : ""
+        encodingChoice.encoding = profile ? profile.encoding : ""
     }
     onOpened: nameField.forceActiveFocus()
 
@@ -30,8 +32,9 @@ DialogFrame {
         if (saving)
             return
         saving = true
-        save(PlaylistForms.editedProfile(profile, nameField.text, addressField.text,
-                                         userField.text, passwordField.text))
+        save(PlaylistForms.withChoices(PlaylistForms.editedProfile(profile, nameField.text, addressField.text,
+                                                                   userField.text, passwordField.text),
+                                       agentField.text, encodingChoice.encoding))
     }
 
     onClosed: saving = false
@@ -142,6 +145,27 @@ DialogFrame {
                 label: "كلمة المرور"
                 icon: "key"
                 obscure: true
+            }
+
+            TvTextField {
+                id: agentField
+
+                objectName: "editUserAgent"
+                width: parent.width
+                visible: !dialog.isXtream
+                label: dialog.rtl ? "وكيل المستخدم (اختياري)" : "User agent (optional)"
+                icon: "devices"
+            }
+
+            EncodingChoice {
+                id: encodingChoice
+
+                objectName: "editEncoding"
+                width: parent.width
+                visible: !dialog.isXtream
+                rtl: dialog.rtl
+                // Down goes to Cancel, as from every field above it.
+                Keys.onDownPressed: cancelButton.forceActiveFocus()
             }
 
             RowLayout {
