@@ -775,9 +775,13 @@ QCoro::Task<qint64> DatabaseService::saveStreams(std::shared_ptr<StreamFeed> fee
             break;
         }
         StreamList &portion = item.entries;
-        for (qsizetype start = 0; start < portion.size(); start += chunkSize) {
-            // The chunk's records are freed on the database thread, with its job.
-            StreamList chunk = start == 0 && portion.size() <= chunkSize ? std::move(portion) : portion.mid(start, chunkSize);
+        const qsizetype size = portion.size();
+        for (qsizetype start = 0; start < size; start += chunkSize) {
+            StreamList chunk = portion.mid(start, chunkSize);
+            // The last job holds the only reference: the records are freed on the database
+            // thread, with its job.
+            if (start + chunkSize >= size)
+                portion = StreamList();
             const bool first = saved == 0;
             saved += chunk.size();
             auto future = queue([chunk = std::move(chunk), first, completes](Connection &c) {
