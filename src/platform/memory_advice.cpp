@@ -5,6 +5,7 @@
 #if defined(Q_OS_LINUX)
 #include <cstdio>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace platform {
@@ -24,6 +25,16 @@ void adviseHugePages(const void *begin, std::size_t bytes)
         to -= hugePage;
     if (to > from)
         madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+
+void releasePages(void *begin, std::size_t bytes)
+{
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (start + bytes) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
 }
 
 std::vector<std::pair<std::uintptr_t, std::uintptr_t>> writableMappings()
@@ -48,6 +59,8 @@ std::vector<std::pair<std::uintptr_t, std::uintptr_t>> writableMappings()
 
 // Windows pages large blocks on its own terms; there is nothing useful to ask for.
 void adviseHugePages(const void *, std::size_t) {}
+
+void releasePages(void *, std::size_t) {}
 
 std::vector<std::pair<std::uintptr_t, std::uintptr_t>> writableMappings()
 {

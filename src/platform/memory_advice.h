@@ -15,6 +15,11 @@ namespace platform {
 // advised.
 void adviseHugePages(const void *begin, std::size_t bytes);
 
+// Gives back the whole pages inside a block of the caller's own that it will never read again
+// (bytes it has consumed): their contents are gone and they stop counting towards the process's
+// memory until written again. The block itself stays allocated and is freed as usual.
+void releasePages(void *begin, std::size_t bytes);
+
 // The process's private writable mappings, by address range; empty where the system does not
 // list them.
 std::vector<std::pair<std::uintptr_t, std::uintptr_t>> writableMappings();

@@ -3,9 +3,9 @@
 #include "logging.h"
 #include "catalogue_browser.h"
 #include "discovery.h"
-#include "http_client.h"
-#include "http_transfer.h"
+#include "list_stream.h"
 #include "server_manager.h"
+#include "stream_feed.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,23 +38,27 @@ QString entriesActionOf(const QString &type)
     return type == kMovie ? QStringLiteral("get_vod_streams") : QStringLiteral("get_series");
 }
 
-// One GET on the calling (worker) thread. Stops at the deadline, when the holder goes away, or
-// when the body grows past the client's limit; a body cut off before its framing's end, or whose
-// compressed stream stops early, is a failure like no answer at all.
-std::optional<HttpResponse> fetchOnThisThread(const BackgroundDownload::BackgroundRequest &message)
+// The worker's list request for a message: only movies and series become entries; any other
+// list is still counted, so its progress can tell how long it is.
+ListRequest listRequestOf(const BackgroundDownload::BackgroundRequest &message)
 {
-    TransferRequest request;
-    request.url = QUrl(message.url);
+    ListRequest request;
+    request.url = message.url;
     request.headers = message.headers;
+    request.account = xtream::Account(message.host, message.username, message.password);
+    request.categories = message.catMap;
+    const std::optional<xtream::EntryKind> kind = xtream::kindFromName(message.kind);
+    request.kind = kind.value_or(xtream::EntryKind::Live);
+    request.makesEntries = kind && *kind != xtream::EntryKind::Live;
+    request.keys = xtream::Keys::OwnKind;
     request.timeout = message.timeout;
     request.cancelled = message.cancelled.get();
-    HttpResponse response = performTransfer(request);
-    if (!response.error.isEmpty()) {
-        qCWarning(lcDownload) << "list download failed:" << response.error;
-        return std::nullopt;
-    }
-    return response;
+    return request;
 }
+
+// Portions waiting between the worker and the saving flow: enough to keep both busy, few enough
+// that a slow save never holds much of a list.
+constexpr qsizetype feedCapacity = 8;
 
 } // namespace
 
@@ -64,34 +68,17 @@ std::optional<HttpResponse> fetchOnThisThread(const BackgroundDownload::Backgrou
 BackgroundDownload::BackgroundAnswer BackgroundDownload::_fetchAndParseStreams(BackgroundRequest message)
 {
     BackgroundAnswer answer;
-    try {
-        // Only movies and series become entries here; any other list is still counted, so its
-        // progress can tell how long it is.
-        const std::optional<xtream::EntryKind> kind = xtream::kindFromName(message.kind);
-        const bool makesEntries = kind && *kind != xtream::EntryKind::Live;
-        std::optional<HttpResponse> fetched = fetchOnThisThread(message);
-        if (!fetched || fetched->status != 200)
-            return answer;
-        QByteArray body = std::move(fetched->body);
-        // JSON is UTF-8; only a body that is not and declares another charset is re-read.
-        const QByteArray &charset = fetched->charset;
-        if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8" && !isValidUtf8(body))
-            body = decodeBody(body, charset).toUtf8();
-
-        xtream::StreamDecode decoded =
-            xtream::decodeStreams(std::move(body), kind.value_or(xtream::EntryKind::Live), message.catMap,
-                                  xtream::Account(message.host, message.username, message.password),
-                                  xtream::Keys::OwnKind);
-        if (makesEntries)
-            answer.entries = std::move(decoded.entries);
-        if (message.keep >= 0 && answer.entries.size() > message.keep)
+    // Decoded in portions: a sample stops the decode once it has its entries.
+    const ListOutcome outcome = streamList(listRequestOf(message), portionSize, {}, [&](StreamList portion) {
+        answer.entries.append(std::move(portion));
+        if (message.keep >= 0 && answer.entries.size() >= message.keep) {
             answer.entries.resize(message.keep);
-        answer.total = decoded.elements;
-        answer.wholeList = decoded.complete;
-    } catch (...) {
-        qCWarning(lcDownload) << "decoding a downloaded list stopped:" << logging::currentError();
-        // What was collected stands; the completeness rule decides what it counts for.
-    }
+            return false;
+        }
+        return true;
+    });
+    answer.total = outcome.total;
+    answer.wholeList = outcome.wholeList;
     return answer;
 }
 
@@ -311,26 +298,18 @@ QCoro::Task<> BackgroundDownload::_downloadAndSaveType(QString url, QString cate
         BackgroundRequest message = requestFor(client, type, categories,
                                                m_timings.workerTimeout, m_workerCancelled);
         message.url = url;
-        auto running = runOnWorker(m_worker.get(), std::move(message));
-        BackgroundAnswer answer = co_await running;
-        if (!self)
-            co_return;
-        if (generation != m_servers->generation() || answer.total == 0 || answer.entries.isEmpty()) {
-            settle(type, QStringLiteral("idle"));
-            co_return;
-        }
-        total = int(answer.total);
-        emit progressChanged();
+        // The worker decodes the list while the portions it already made are saved here; a
+        // full feed holds it up, so only a few portions are ever held at once.
+        const auto feed = std::make_shared<StreamFeed>(feedCapacity, m_workerCancelled.get());
+        const auto leaving = qScopeGuard([feed] { feed->close(); });
+        startListFeed(m_worker.get(), listRequestOf(message), feed, portionSize);
 
-        StreamList &entries = answer.entries;
-        for (qsizetype start = 0; start < entries.size(); start += portionSize) {
-            const qsizetype end = std::min<qsizetype>(start + portionSize, entries.size());
-            StreamList portion;
-            portion.reserve(end - start);
-            for (qsizetype i = start; i < end; ++i)
-                portion.append(std::exchange(entries[i], StreamModel()));
-            auto saving = m_db->saveStreams(std::move(portion));
-            co_await saving;
+        qsizetype listTotal = 0;
+        qsizetype received = 0;
+        bool wholeList = false;
+        for (;;) {
+            auto reading = feed->next();
+            StreamFeed::Item item = co_await reading;
             if (!self)
                 co_return;
             if (generation != m_servers->generation()) {
@@ -338,7 +317,31 @@ QCoro::Task<> BackgroundDownload::_downloadAndSaveType(QString url, QString cate
                 settle(type, QStringLiteral("idle"));
                 co_return;
             }
-            saved += int(end - start);
+            if (item.kind == StreamFeed::Item::End) {
+                wholeList = item.whole && !item.stopped;
+                break;
+            }
+            if (item.kind == StreamFeed::Item::Total) {
+                listTotal = item.total;
+                if (listTotal == 0) {
+                    settle(type, QStringLiteral("idle"));
+                    co_return;
+                }
+                total = int(listTotal);
+                emit progressChanged();
+                continue;
+            }
+            const qsizetype size = item.entries.size();
+            auto saving = m_db->saveStreams(std::move(item.entries));
+            co_await saving;
+            if (!self)
+                co_return;
+            if (generation != m_servers->generation()) {
+                settle(type, QStringLiteral("idle"));
+                co_return;
+            }
+            received += size;
+            saved += int(size);
             m_catalogue->_dropTypeCaches(type);
             auto refreshing = m_discovery->_refreshDashboardRows(type);
             co_await refreshing;
@@ -354,11 +357,13 @@ QCoro::Task<> BackgroundDownload::_downloadAndSaveType(QString url, QString cate
             if (!self || m_gate->isClosed())
                 co_return;
         }
-        const qsizetype received = entries.size();
-        entries = StreamList();
+        if (received == 0) {
+            settle(type, QStringLiteral("idle"));
+            co_return;
+        }
 
-        const qint64 needed = std::max<qint64>(1, qint64(std::floor(0.95 * double(answer.total))));
-        const bool enough = answer.wholeList && received >= needed;
+        const qint64 needed = std::max<qint64>(1, qint64(std::floor(0.95 * double(listTotal))));
+        const bool enough = wholeList && received >= needed;
         if (enough) {
             // A catalogue first stored from the M3U export holds these titles under "m3u_" ids;
             // a full list that covers them supersedes them, so each title is listed once.

@@ -184,14 +184,9 @@ QCoro::Task<> CatalogueLoader::reloadAfterPlaylistSync()
             if (!self)
                 co_return;
             if (!movies) {
-                const std::pair<QString, QCoro::Task<StreamList> (XtreamService::*)() const> kinds[] = {
-                    {kLive, &XtreamService::fetchLiveStreams},
-                    {kMovie, &XtreamService::fetchMovies},
-                    {kSeries, &XtreamService::fetchSeries},
-                };
-                for (const auto &[type, fetch] : kinds) {
+                for (const QString &type : {kLive, kMovie, kSeries}) {
                     try {
-                        auto saving = saveWhenAny((client.*fetch)(), {type});
+                        auto saving = loading::saveListWhenAny(this, m_db, client, type, {type});
                         co_await saving;
                     } catch (...) {
                         qCWarning(lcLoader) << "playlist sync: fetching" << type << "failed:" << logging::currentError();
@@ -385,7 +380,7 @@ QCoro::Task<> CatalogueLoader::_init()
         if (!self)
             co_return;
         try {
-            auto loading = saveWhenAny(client.fetchLiveStreams(), {kLive});
+            auto loading = loading::saveListWhenAny(this, m_db, client, kLive, {kLive});
             co_await loading;
         } catch (...) {
             qCWarning(lcLoader) << "live channels load failed:" << logging::currentError();
@@ -463,18 +458,7 @@ QCoro::Task<> CatalogueLoader::_completeCatalogue()
             for (const QString &kind : missing) {
                 if (kind != kLive && kind != kMovie && kind != kSeries)
                     continue;
-                StreamList entries;
-                {
-                    auto fetching = kind == kLive    ? client.fetchLiveStreams()
-                                    : kind == kMovie ? client.fetchMovies()
-                                                     : client.fetchSeries();
-                    entries = co_await fetching;
-                }
-                if (!stillWanted())
-                    co_return;
-                if (entries.isEmpty())
-                    continue;
-                auto saving = m_db->saveStreams(std::move(entries), {kind});
+                auto saving = loading::saveListWhenAny(this, m_db, client, kind, {kind});
                 co_await saving;
                 if (!stillWanted())
                     co_return;
@@ -659,10 +643,7 @@ QCoro::Task<> CatalogueLoader::_fetchMissing(QString type)
             co_return;
         if (stored > 0)
             continue;
-        auto loading = saveWhenAny(kind == kLive    ? client.fetchLiveStreams()
-                                   : kind == kMovie ? client.fetchMovies()
-                                                    : client.fetchSeries(),
-                                   {kind});
+        auto loading = loading::saveListWhenAny(this, m_db, client, kind, {kind});
         co_await loading;
         if (!self)
             co_return;

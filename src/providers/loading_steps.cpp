@@ -1,11 +1,18 @@
 #include "loading_steps.h"
 
+#include "list_stream.h"
 #include "logging.h"
+#include "stream_feed.h"
 
+#include <QGlobalStatic>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QThreadPool>
 #include <qcoro/qcorosignal.h>
+
+#include <atomic>
+#include <memory>
 
 namespace loading {
 
@@ -60,6 +67,60 @@ QCoro::Task<bool> saveWhenAny(QPointer<QObject> owner, DatabaseService *db,
     auto saving = db->saveStreams(std::move(entries), std::move(completes));
     co_await saving;
     co_return true;
+}
+
+namespace {
+
+// The threads that decode the lists a loading flow saves. At exit a decode waiting on a save
+// that will never come is told to stop, so the threads end.
+struct ListWorkers {
+    std::atomic_bool closing{false};
+    QThreadPool pool;
+    ListWorkers() { pool.setMaxThreadCount(2); }
+    ~ListWorkers()
+    {
+        closing = true;
+        pool.waitForDone();
+    }
+    ListWorkers(const ListWorkers &) = delete;
+    ListWorkers &operator=(const ListWorkers &) = delete;
+};
+Q_GLOBAL_STATIC(ListWorkers, listWorkers)
+
+// Portions waiting between the decode and the save.
+constexpr qsizetype feedCapacity = 8;
+
+} // namespace
+
+QCoro::Task<bool> saveListWhenAny(QPointer<QObject> owner, DatabaseService *db, XtreamService client,
+                                  QString type, QStringList completes)
+{
+    const std::optional<xtream::EntryKind> kind = xtream::kindFromName(type);
+    if (!kind)
+        co_return false;
+    auto fetchingCategories = client.fetchCategories(xtream::categoriesAction(*kind));
+    xtream::CategoryMap categories = co_await fetchingCategories;
+    if (!owner)
+        co_return false;
+    ListRequest request;
+    request.account = client.account();
+    request.categories = std::move(categories);
+    request.kind = *kind;
+    request.cancelled = &listWorkers()->closing;
+    HttpResponse response;
+    {
+        auto fetching = client.http()->get(QUrl(client.account().actionUrl(xtream::streamsAction(*kind))),
+                                           XtreamService::requestHeaders(), client.timeouts().streams);
+        response = co_await fetching;
+    }
+    if (!owner || !response.is(200))
+        co_return false;
+    auto feed = std::make_shared<StreamFeed>(feedCapacity, request.cancelled);
+    startBodyFeed(&listWorkers()->pool, std::move(response.body), response.charset, std::move(request), feed,
+                  DatabaseService::chunkSize);
+    auto saving = db->saveStreams(std::move(feed), std::move(completes));
+    const qint64 saved = co_await saving;
+    co_return saved > 0;
 }
 
 QCoro::Task<> storeCategoryOrder(DatabaseService *db, QString type, xtream::CategoryMap categories)

@@ -51,6 +51,13 @@ QString wholePlaylistUrl(const ServerProfile &profile);
 QCoro::Task<bool> saveWhenAny(QPointer<QObject> owner, DatabaseService *db,
                               QCoro::Task<StreamList> fetching, QStringList completes);
 
+// Downloads one entries list of the client's account (its categories first) and saves it as the
+// whole catalogue of the types in `completes` while it is decoded, a portion at a time, so that
+// the decoded list is never held whole; true when it saved any entry. A list cut off in transit
+// saves nothing. Stops without saving once `owner` is gone.
+QCoro::Task<bool> saveListWhenAny(QPointer<QObject> owner, DatabaseService *db, XtreamService client,
+                                  QString type, QStringList completes);
+
 // Keeps the server's category order of a type; a failure is ignored (the order is a nicety).
 QCoro::Task<> storeCategoryOrder(DatabaseService *db, QString type, xtream::CategoryMap categories);
 

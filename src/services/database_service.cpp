@@ -2,6 +2,7 @@
 // thread that runs it, and the save, index and completeness rules share their transactions.
 
 #include "database_service.h"
+#include "stream_feed.h"
 
 #include "logging.h"
 #include "api_security.h"
@@ -779,6 +780,74 @@ QCoro::Task<> DatabaseService::saveStreams(StreamList streams, QStringList compl
         });
         co_await restoring;
     }
+}
+
+QCoro::Task<qint64> DatabaseService::saveStreams(std::shared_ptr<StreamFeed> feed, QStringList completes)
+{
+    // Whatever ends this save, the feed's decoding side stops and the dropped indexes return.
+    bool deferred = false;
+    auto ending = qScopeGuard([this, &deferred, feed] {
+        feed->close();
+        if (deferred)
+            queue([](Connection &c) { restoreStreamIndexes(c.db); });
+    });
+    qint64 saved = 0;
+    for (;;) {
+        auto reading = feed->next();
+        StreamFeed::Item item = co_await reading;
+        if (item.kind == StreamFeed::Item::Total) {
+            if (item.total >= bulkLoadSize) {
+                auto deferring = queue([](Connection &c) { return deferStreamIndexes(c.db); });
+                deferred = co_await deferring;
+            }
+            continue;
+        }
+        if (item.kind == StreamFeed::Item::End) {
+            // A feed that stopped early is no whole list: its types stay marked incomplete.
+            if (saved > 0 && !item.stopped && !completes.isEmpty()) {
+                auto clearing = queue([completes](Connection &c) {
+                    sqlite::Transaction tx(c.db);
+                    setIncomplete(c.db, completes, false);
+                    tx.commit();
+                });
+                co_await clearing;
+            }
+            break;
+        }
+        StreamList &portion = item.entries;
+        const qsizetype size = portion.size();
+        for (qsizetype start = 0; start < size; start += chunkSize) {
+            StreamList chunk = portion.mid(start, chunkSize);
+            // The last job holds the only reference: the records are freed on the database
+            // thread, with its job.
+            if (start + chunkSize >= size)
+                portion = StreamList();
+            const bool first = saved == 0;
+            saved += chunk.size();
+            auto future = queue([chunk = std::move(chunk), first, completes](Connection &c) {
+                c.streamsChanged();
+                sqlite::Transaction tx(c.db);
+                if (first)
+                    setIncomplete(c.db, completes, true);
+                Query q(c.statement(insertStream));
+                for (const StreamModel &m : chunk) {
+                    bindStream(*q, m);
+                    q->run();
+                }
+                tx.commit();
+            });
+            co_await future;
+        }
+    }
+    if (deferred) {
+        deferred = false;
+        auto restoring = queue([](Connection &c) {
+            c.streamsChanged();
+            restoreStreamIndexes(c.db);
+        });
+        co_await restoring;
+    }
+    co_return saved;
 }
 
 QCoro::Task<> DatabaseService::saveStream(StreamModel stream)

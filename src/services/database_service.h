@@ -38,6 +38,7 @@ private:
 namespace sqlite {
 class Statement;
 }
+class StreamFeed;
 
 // Ordered category -> count; QMap would re-sort the keys.
 using CategoryCounts = QList<std::pair<QString, qint64>>;
@@ -73,6 +74,11 @@ public:
     // this is: each counts as incomplete from the first chunk's commit until the last one's,
     // so a save cut short (a crash, a kill) is known at the next start.
     QCoro::Task<> saveStreams(StreamList streams, QStringList completes = {});
+    // The same for a list still being decoded: each portion of the feed is saved (in transactions
+    // of at most chunkSize rows) as it arrives, so the whole list is never held at once. The
+    // types in `completes` count as incomplete from the first commit until the feed's end, and
+    // stay so when the feed stopped early. Answers the entries saved.
+    QCoro::Task<qint64> saveStreams(std::shared_ptr<StreamFeed> feed, QStringList completes = {});
     // Types whose last whole-list save never finished.
     QCoro::Task<QStringList> incompleteTypes();
     // Records that `type` is stored in full: its incomplete mark goes and, when given, the

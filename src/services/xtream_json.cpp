@@ -3,6 +3,7 @@
 // read together anyway.
 
 #include "xtream_json.h"
+#include "xtream_portions.h"
 
 #include "catalogue_ids.h"
 #include "memory_advice.h"
@@ -826,6 +827,13 @@ public:
         m_arena.emplace(qsizetype(inputBytes / 2 + count * size_t(m_prefix.size() + 16)));
     }
 
+    // Fresh text blocks for one window of a list decoded in portions: a window's strings then
+    // share blocks only with each other, which go once its portions are stored.
+    void startWindow(size_t count, size_t inputBytes)
+    {
+        m_arena.emplace(qsizetype(inputBytes / 2 + count * size_t(m_prefix.size() + 16)));
+    }
+
     // false: the document is broken and the walk must stop (the broken element counts as
     // skipped, so every element seen is an entry or skipped).
     bool add(od::value element, StreamDecode &out)
@@ -1128,6 +1136,183 @@ StreamDecode decodeStreams(const char *data, qsizetype size, qsizetype readable,
         return decodeStreams(QByteArray(data, size), kind, categories, account, keys);
     return decodeStreamsFrom({}, data, size_t(size), size_t(readable), kind, categories, account,
                              keys);
+}
+
+namespace {
+
+// The top-level elements of an array body, found without decoding them: windows of whole
+// elements of about `windowBytes` each, and their number.
+struct ArrayScan {
+    struct Window {
+        qsizetype from = 0; // first byte of its first element
+        qsizetype to = 0;   // past its last element (a separator or the closing bracket)
+    };
+    std::vector<Window> windows;
+    qsizetype elements = 0;
+    bool isArray = false;
+    bool closed = false; // the array's closing bracket was reached, every bracket matched
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+ArrayScan scanArray(QByteArrayView body, qsizetype windowBytes)
+{
+    ArrayScan scan;
+    const char *d = body.data();
+    const qsizetype n = body.size();
+    qsizetype i = 0;
+    while (i < n && isBlank(d[i]))
+        ++i;
+    if (i >= n || d[i] != '[')
+        return scan;
+    scan.isArray = true;
+    ++i;
+    int depth = 1;
+    qsizetype windowStart = i;
+    qsizetype separators = 0;
+    qsizetype lastSeparator = -1;
+    bool content = false; // the element under way has a byte that is not blank
+    // A body that breaks off keeps the elements before its last separator.
+    const auto cutShort = [&]() {
+        if (lastSeparator > windowStart)
+            scan.windows.push_back({windowStart, lastSeparator});
+        return scan;
+    };
+    while (i < n) {
+        const char c = d[i];
+        if (c == '"') {
+            content = true;
+            // To the closing quote: the first one not escaped by an odd run of backslashes.
+            qsizetype j = i + 1;
+            for (;;) {
+                const void *q = std::memchr(d + j, '"', size_t(n - j));
+                if (!q)
+                    return cutShort();
+                const qsizetype k = static_cast<const char *>(q) - d;
+                qsizetype slashes = 0;
+                while (k - 1 - slashes > i && d[k - 1 - slashes] == '\\')
+                    ++slashes;
+                j = k + 1;
+                if (slashes % 2 == 0)
+                    break;
+            }
+            i = j;
+            continue;
+        }
+        switch (c) {
+        case '{':
+        case '[':
+            content = true;
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            --depth;
+            if (depth == 0) {
+                if (c != ']')
+                    return cutShort(); // a brace closing the array
+                if (content || separators > 0) {
+                    scan.elements = separators + 1;
+                    scan.windows.push_back({windowStart, i});
+                }
+                scan.closed = true;
+                return scan;
+            }
+            break;
+        case ',':
+            if (depth == 1) {
+                ++separators;
+                lastSeparator = i;
+                content = false;
+                scan.elements = separators;
+                if (i - windowStart >= windowBytes) {
+                    scan.windows.push_back({windowStart, i});
+                    windowStart = i + 1;
+                }
+            }
+            break;
+        default:
+            if (!isBlank(c))
+                content = true;
+            break;
+        }
+        ++i;
+    }
+    return cutShort();
+}
+
+// Windows of about this many bytes of JSON are decoded at a time.
+constexpr qsizetype kWindowBytes = qsizetype(2) << 20;
+
+} // namespace
+
+PortionedDecode decodeStreamsInPortions(QByteArrayView body, EntryKind kind, const CategoryMap &categories,
+                                        const Account &account, Keys keys, qsizetype portion,
+                                        const TotalSink &onTotal, const PortionSink &sink,
+                                        qsizetype windowBytes, const ConsumedSink &onConsumed)
+{
+    PortionedDecode result;
+    portion = std::max<qsizetype>(1, portion);
+    const qsizetype marks = body.size() - withoutBoms(body).size();
+    body = body.sliced(marks);
+    const ArrayScan scan = scanArray(body, windowBytes > 0 ? windowBytes : kWindowBytes);
+    if (!scan.isArray) {
+        if (onTotal)
+            onTotal(0);
+        return result;
+    }
+    if (onTotal)
+        onTotal(scan.elements);
+
+    EntryBuilder builder(kind, categories, account, keys);
+    StreamDecode out;
+    out.entries.reserve(portion);
+    bool broken = !scan.closed;
+    const auto handOn = [&]() {
+        result.entries += out.entries.size();
+        StreamList full = std::exchange(out.entries, StreamList());
+        out.entries.reserve(portion);
+        if (!sink(std::move(full))) {
+            result.stopped = true;
+            return false;
+        }
+        return true;
+    };
+    for (const ArrayScan::Window &window : scan.windows) {
+        // The window's elements as an array of their own, with the padding the parser reads past
+        // its end.
+        const qsizetype length = window.to - window.from;
+        QByteArray text;
+        text.reserve(length + 2 + paddingBytes());
+        text.append('[');
+        text.append(body.sliced(window.from, length));
+        text.append(']');
+        if (onConsumed)
+            onConsumed(marks + window.to);
+        const Walk walk = walkArray(
+            std::move(text), nullptr, 0, 0,
+            [&](od::value element) {
+                if (!builder.add(element, out))
+                    return false;
+                return out.entries.size() < portion || handOn();
+            },
+            [&](size_t count, size_t bytes) { builder.startWindow(count, bytes); });
+        if (result.stopped)
+            break;
+        if (walk != Walk::Complete) {
+            broken = true;
+            break;
+        }
+    }
+    if (!result.stopped && !out.entries.isEmpty())
+        handOn();
+    result.elements = out.elements;
+    result.skipped = out.skipped;
+    result.complete = !broken && !result.stopped;
+    return result;
 }
 
 qsizetype paddingBytes()

@@ -34,6 +34,7 @@ public:
     const QString &password() const { return m_password; }
     const xtream::Account &account() const { return m_account; }
     const XtreamTimeouts &timeouts() const { return m_timeouts; }
+    HttpClient *http() const { return m_http; }
 
     QString baseUrl() const { return m_account.baseUrl(); }
     QString m3uUrl() const { return m_account.m3uUrl(); }

@@ -1,10 +1,12 @@
 // Playlists and Xtream lists whose connection breaks inside the body, through the holder's load
 // paths against a real database file: a cut body never replaces or adds to what is stored, and
-// the failure is reported the way other network failures are.
+// the failure is reported the way other network failures are. A whole Xtream list, saved in
+// portions while it is decoded, stores exactly what decoding it whole gives.
 #include "api_security.h"
 #include "app_provider.h"
 #include "logging.h"
 #include "m3u_service.h"
+#include "xtream_json.h"
 
 #include "common/wait.h"
 #include "fakes/fake_server.h"
@@ -56,6 +58,32 @@ public:
 private:
     QtMessageHandler m_previous = nullptr;
 };
+
+// A list of `count` generated entries with what panels also send among them: elements that are
+// no entry, escapes, raw controls and a title that is a number.
+QByteArray oddList(EntryKind kind, int count)
+{
+    QByteArray body = FakeXtream::generatedEntries(kind, count, 4);
+    body.chop(1);
+    const QByteArray idKey = kind == EntryKind::Series ? "series_id" : "stream_id";
+    // Ids of their own per kind: the catalogue keeps one entry per id.
+    const QByteArray id = QByteArray::number(990001 + 10 * int(kind));
+    body += R"(,7,null,{"name":"no id"},{")" + idKey + R"(":)" + id + R"(,"name":"Tab\there \u0041\" and\u0009a raw	tab","category_id":"2"},)"
+            + R"({")" + idKey + R"(":)" + id + R"(2,"name":1917,"category_id":"99","rating":7.25})" + "]";
+    return body;
+}
+
+// The stored form of entries, sorted (a read of the catalogue follows its indexes' order).
+QStringList rowsOf(const StreamList &entries)
+{
+    QStringList rows;
+    for (const StreamModel &s : entries)
+        rows << QStringList{s.id, s.name, s.url, s.streamType, s.categoryName, s.iconUrl, s.rating,
+                            QString::number(s.isSeries)}
+                    .join(QLatin1Char('|'));
+    rows.sort();
+    return rows;
+}
 
 QByteArray playlist(int channels)
 {
@@ -251,6 +279,89 @@ private slots:
             QCOMPARE(count("live"), qint64(300));
             QCOMPARE(cutWarnings(warnings.lines()).size(), 1);
         }
+    }
+
+    // Whole lists are saved a portion at a time while they are decoded; what is stored is what
+    // decoding each list whole gives (every entry and field, categories and their counts), by
+    // the activation's foreground loads and by the background download alike. The lists are
+    // longer than a portion and a save's transaction, and hold elements that are no entry.
+    void wholeListsStoreWhatTheirDecodeGives_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("activation") << false;
+        QTest::newRow("background download") << true;
+    }
+    void wholeListsStoreWhatTheirDecodeGives()
+    {
+        QFETCH(bool, background);
+        m_xtream->serveGenerated(0, 0, 0, 3);
+        const QList<std::pair<EntryKind, QByteArray>> lists = {
+            {EntryKind::Live, oddList(EntryKind::Live, 700)},
+            {EntryKind::Movie, oddList(EntryKind::Movie, 1337)},
+            {EntryKind::Series, oddList(EntryKind::Series, 911)},
+        };
+        for (const auto &[kind, body] : lists)
+            m_xtream->override(xtream::streamsAction(kind), FakeResponse::json(body));
+        ServerProfile profile;
+        profile.id = QStringLiteral("1");
+        profile.type = QStringLiteral("xtream");
+        profile.host = m_xtream->host();
+        profile.username = m_xtream->username();
+        profile.password = m_xtream->password();
+        profile.isActive = true;
+        test::wait(m_db->saveServer(profile));
+        auto p = provider();
+        if (background) {
+            // An instant start over a stored copy; the full lists then replace the copies.
+            StreamList copies;
+            for (const char *type : {"live", "movie"}) {
+                StreamModel s;
+                s.id = QStringLiteral("m3u_") + QLatin1String(type);
+                s.name = QStringLiteral("Exported");
+                s.url = QStringLiteral("http://127.0.0.1/1");
+                s.streamType = QLatin1String(type);
+                s.categoryName = QStringLiteral("Export");
+                copies << s;
+            }
+            test::wait(m_db->saveStreams(copies));
+            test::wait(p->_init());
+            for (const QString type : {"movie", "series"}) {
+                const QString action = type == QLatin1String("movie") ? "get_vod" : "get_series";
+                test::wait(p->download()->_downloadAndSaveType(
+                    p->xtreamService()->baseUrl() + "&action=" + (type == QLatin1String("movie") ? "get_vod_streams" : "get_series"),
+                    action + "_categories", type));
+            }
+            QCOMPARE(p->movieLoadState(), QStringLiteral("done"));
+            QCOMPARE(p->seriesLoadState(), QStringLiteral("done"));
+        } else {
+            test::wait(p->activateServer(profile));
+            QCOMPARE(p->errorMessageText(), QString());
+        }
+
+        const xtream::Account account(m_xtream->host(), m_xtream->username(), m_xtream->password());
+        XtreamService client(m_xtream->host(), m_xtream->username(), m_xtream->password());
+        for (const auto &[kind, body] : lists) {
+            const QString type = xtream::kindName(kind);
+            if (background && kind == EntryKind::Live)
+                continue; // the download leaves live channels alone
+            const xtream::CategoryMap categories = test::wait(client.fetchCategories(xtream::categoriesAction(kind)));
+            QVERIFY(!categories.isEmpty());
+            const xtream::StreamDecode whole = xtream::decodeStreams(
+                body, kind, categories, account, background ? xtream::Keys::OwnKind : xtream::Keys::Either);
+            QVERIFY2(whole.complete && whole.skipped == 3,
+                     qPrintable(QStringLiteral("%1: %2 skipped of %3").arg(type).arg(whole.skipped).arg(whole.elements)));
+            const StreamList stored = test::wait(m_db->getStreamsByTypeAndCategory(type, QStringLiteral("الكل"), 100000));
+            QCOMPARE(rowsOf(stored), rowsOf(whole.entries));
+
+            QMap<QString, qint64> expected;
+            for (const StreamModel &s : whole.entries)
+                ++expected[s.categoryName];
+            QMap<QString, qint64> counted;
+            for (const auto &[name, n] : test::wait(m_db->getCategoryCounts(type)))
+                counted.insert(name, n);
+            QCOMPARE(counted, expected);
+        }
+        QCOMPARE(test::wait(m_db->incompleteTypes()), QStringList());
     }
 
     // The background download of a full list that breaks off keeps the exported copies, stores

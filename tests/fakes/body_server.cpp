@@ -145,6 +145,51 @@ void BodyServer::serveCut(int client, const QList<QByteArray> &parts)
     ::close(client);
 }
 
+qint64 BodyServer::serveMovieList(qint64 bytes)
+{
+    QByteArray list;
+    list.reserve(bytes + 512);
+    list += '[';
+    qint64 count = 0;
+    while (list.size() < bytes - 400) {
+        const QByteArray id = QByteArray::number(100000 + count);
+        const QByteArray n = QByteArray::number(count + 1);
+        if (count > 0)
+            list += ',';
+        list += R"({"num":)" + n + R"(,"name":"Movie )" + n + R"j( (2021)","stream_type":"movie","stream_id":)j"
+                + id + R"(,"stream_icon":"https://img.example.org/t/p/w600/)" + id
+                + R"(.jpg","rating":")" + QByteArray::number(count % 10) + R"(.5","rating_5based":4,"added":"1700000000",)"
+                + R"("is_adult":0,"category_id":")" + QByteArray::number(count % 40 + 1)
+                + R"(","container_extension":"mkv","custom_sid":"","direct_source":""})";
+        ++count;
+    }
+    list += ']';
+    m_movieList = std::move(list);
+    return count;
+}
+
+void BodyServer::servePanel(int client, const QByteArray &path)
+{
+    QByteArray body = "[]";
+    if (path.contains("action=get_vod_streams")) {
+        body = QByteArray();
+    } else if (path.contains("action=get_vod_categories")) {
+        body = "[";
+        for (int i = 1; i <= 40; ++i)
+            body += QByteArray(i > 1 ? "," : "") + R"({"category_id":")" + QByteArray::number(i) + R"(","category_name":"Films )"
+                    + QByteArray::number(i) + R"(","parent_id":0})";
+        body += "]";
+    } else if (!path.contains("action=")) {
+        body = R"({"user_info":{"auth":1,"status":"Active","exp_date":null,"max_connections":"1"},"server_info":{}})";
+    }
+    const QByteArrayView payload = body.isNull() ? QByteArrayView(m_movieList) : QByteArrayView(body);
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                            + QByteArray::number(payload.size()) + "\r\n\r\n";
+    if (sendAll(client, head) && sendAll(client, payload))
+        m_sent += payload.size();
+    ::close(client);
+}
+
 void BodyServer::serve(int client)
 {
     char request[4096];
@@ -154,6 +199,16 @@ void BodyServer::serve(int client)
     const QByteArray path = parts.size() > 1 ? parts[1] : QByteArray();
     if (path.startsWith("/cut/")) {
         serveCut(client, path.split('/'));
+        return;
+    }
+    if (path.startsWith("/player_api.php") || path.startsWith("/get.php")) {
+        if (path.startsWith("/get.php")) {
+            // No export: the account is read through its API.
+            sendAll(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            ::close(client);
+            return;
+        }
+        servePanel(client, path);
         return;
     }
     const bool endless = path == "/endless";

@@ -21,6 +21,9 @@
 //                      (-1: sent whole). A reader that checks the framing can always tell. `close`
 //                      is fin (an orderly close), rst (a reset) or half (the server stops sending
 //                      and waits for the reader to hang up).
+//   /player_api.php?...  a tiny Xtream panel: the account check, one movie category, an empty
+//                      answer for every other list, and for "get_vod_streams" the movie list
+//                      set by serveMovieList (sized; sent from the one copy the server holds).
 // Memory tests and benchmarks need this: FakeServer builds whole answers in memory first.
 class BodyServer {
 public:
@@ -33,16 +36,21 @@ public:
     // The text a /cut/ path frames, for comparing what arrived whole.
     static QByteArray playlistText(qint64 bytes);
     qint64 sent() const { return m_sent; }
+    // A valid movie list of about `bytes` bytes (each entry about 295 bytes, like a real
+    // panel's), served by the panel's "get_vod_streams"; answers its number of entries.
+    qint64 serveMovieList(qint64 bytes);
 
 private:
     void accepting();
     void serve(int client);
     void serveCut(int client, const QList<QByteArray> &parts);
+    void servePanel(int client, const QByteArray &path);
 
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic_bool m_stop{false};
     std::atomic<qint64> m_sent{0};
+    QByteArray m_movieList; // set before any reader asks for it
     std::thread m_thread;
     std::vector<std::thread> m_clients;
 };

@@ -2,6 +2,8 @@
 // whole objects. Long because each table lists the shapes real panels send, one row apiece.
 #include "catalogue_ids.h"
 #include "xtream_json.h"
+#include "list_stream.h"
+#include "xtream_portions.h"
 
 #include <QUrlQuery>
 #include <QtTest>
@@ -469,6 +471,116 @@ private slots:
         QTEST(int(out.elements), "elements");
         QTEST(out.complete, "complete");
         QCOMPARE(out.skipped, out.elements - out.entries.size());
+    }
+
+    // A list decoded a window at a time and handed on in portions gives the entries, counts and
+    // completeness of the whole decode, whatever the window and portion sizes: every fault of the
+    // table above, and a longer list with escapes, controls and bad UTF-8 across windows.
+    void portionsGiveTheWholeDecode_data()
+    {
+        listFaults_data();
+        QByteArray body = "[";
+        for (int i = 0; i < 700; ++i) {
+            QByteArray name = "n" + QByteArray::number(i);
+            if (i % 97 == 5)
+                name += "\\u0041\\\"q";
+            if (i % 101 == 7)
+                name += "\x01\t";
+            if (i % 103 == 9)
+                name += "\xff";
+            body += QByteArray(i ? ",\n " : "") + "{\"stream_id\":" + QByteArray::number(i) + ",\"name\":\"" + name
+                    + "\",\"category_id\":\"" + QByteArray::number(i % 9) + "\",\"x\":[{\"y\":\"],}\"}]}";
+            if (i % 50 == 3)
+                body += ",7,null";
+        }
+        body += "]";
+        QTest::newRow("700 entries with escapes, controls, bad UTF-8 and non-objects")
+            << body << QStringList{} << -1 << true;
+    }
+
+    void portionsGiveTheWholeDecode()
+    {
+        QFETCH(QByteArray, body);
+        const StreamDecode whole = decode(body);
+        const Account account(kHost, QStringLiteral("u"), QStringLiteral("p"));
+        for (const qsizetype window : {qsizetype(1), qsizetype(60), qsizetype(4096), qsizetype(0)}) {
+            for (const qsizetype portion : {qsizetype(1), qsizetype(7), qsizetype(500)}) {
+                const QByteArray row = QByteArray("window ") + QByteArray::number(window) + ", portion "
+                                       + QByteArray::number(portion);
+                qsizetype total = -1;
+                StreamList entries;
+                QList<qsizetype> sizes;
+                const PortionedDecode out = decodeStreamsInPortions(
+                    body, EntryKind::Movie, sampleCategories(), account, Keys::Either, portion,
+                    [&](qsizetype t) {
+                        QVERIFY(sizes.isEmpty());
+                        total = t;
+                    },
+                    [&](StreamList p) {
+                        sizes << p.size();
+                        entries << p;
+                        return true;
+                    },
+                    window);
+                QVERIFY2(entries == whole.entries, row.constData());
+                QVERIFY2(out.elements == whole.elements, row.constData());
+                QVERIFY2(out.skipped == whole.skipped, row.constData());
+                QVERIFY2(out.complete == whole.complete, row.constData());
+                QVERIFY2(out.entries == whole.entries.size() && !out.stopped, row.constData());
+                // Told before any portion; a whole list's count is its elements'.
+                QVERIFY2(total >= 0 && (!whole.complete || total == whole.elements), row.constData());
+                for (qsizetype i = 0; i + 1 < sizes.size(); ++i)
+                    QVERIFY2(sizes.at(i) == portion, row.constData());
+            }
+        }
+    }
+
+    // A body of the decode's own is given back as the decode moves on (here some 30 MB, many
+    // steps of it): what it gives is still the whole decode's, in order.
+    void aBodyGivenBackAsItIsDecodedGivesTheWholeDecode()
+    {
+        QByteArray body = "[";
+        for (int i = 0; body.size() < (30 << 20); ++i) {
+            body += QByteArray(i ? "," : "") + "{\"stream_id\":" + QByteArray::number(i) + ",\"name\":\"Film "
+                    + QByteArray::number(i) + "\",\"stream_icon\":\"http://i.example/" + QByteArray::number(i)
+                    + ".jpg\",\"category_id\":\"" + QByteArray::number(i % 9) + "\",\"rating\":\"7.5\"}";
+        }
+        body += "]";
+        const StreamDecode whole = decode(body);
+        QVERIFY(whole.complete && whole.entries.size() > 100000);
+        ListRequest request;
+        request.kind = EntryKind::Movie;
+        request.categories = sampleCategories();
+        request.account = Account(kHost, QStringLiteral("u"), QStringLiteral("p"));
+        QByteArray own = body;
+        own.detach();
+        StreamList entries;
+        const ListOutcome out = decodeList(std::move(own), QByteArray(), request, 300, {}, [&](StreamList p) {
+            entries << p;
+            return true;
+        });
+        QVERIFY(out.wholeList);
+        QCOMPARE(out.total, whole.elements);
+        QCOMPARE(entries.size(), whole.entries.size());
+        QVERIFY(entries == whole.entries);
+    }
+
+    // A sink that has what it wants stops the decode: nothing more is decoded or handed on.
+    void aSinkStopsTheDecode()
+    {
+        QByteArray body = "[";
+        for (int i = 0; i < 1000; ++i)
+            body += QByteArray(i ? "," : "") + "{\"stream_id\":" + QByteArray::number(i) + ",\"name\":\"n\"}";
+        body += "]";
+        int portions = 0;
+        const PortionedDecode out = decodeStreamsInPortions(
+            body, EntryKind::Movie, {}, Account(kHost, "u", "p"), Keys::Either, 10, {},
+            [&](const StreamList &) { return ++portions < 3; }, 200);
+        QCOMPARE(portions, 3);
+        QVERIFY(out.stopped);
+        QVERIFY(!out.complete);
+        QCOMPARE(out.entries, qsizetype(30));
+        QVERIFY(out.elements < 1000);
     }
 
     // Titles with raw control characters (forbidden by JSON, written by some panels) read as
