@@ -458,7 +458,7 @@ QCoro::Task<> CatalogueLoader::_completeCatalogue()
             for (const QString &kind : missing) {
                 if (kind != kLive && kind != kMovie && kind != kSeries)
                     continue;
-                auto saving = loading::saveListWhenAny(this, m_db, client, kind, {kind});
+                auto saving = loading::saveListWhenAny(this, m_db, client, kind, {kind}, stillWanted);
                 co_await saving;
                 if (!stillWanted())
                     co_return;

@@ -93,7 +93,7 @@ constexpr qsizetype feedCapacity = 8;
 } // namespace
 
 QCoro::Task<bool> saveListWhenAny(QPointer<QObject> owner, DatabaseService *db, XtreamService client,
-                                  QString type, QStringList completes)
+                                  QString type, QStringList completes, std::function<bool()> wanted)
 {
     const std::optional<xtream::EntryKind> kind = xtream::kindFromName(type);
     if (!kind)
@@ -113,7 +113,7 @@ QCoro::Task<bool> saveListWhenAny(QPointer<QObject> owner, DatabaseService *db, 
                                            XtreamService::requestHeaders(), client.timeouts().streams);
         response = co_await fetching;
     }
-    if (!owner || !response.is(200))
+    if (!owner || !response.is(200) || (wanted && !wanted()))
         co_return false;
     auto feed = std::make_shared<StreamFeed>(feedCapacity, request.cancelled);
     startBodyFeed(&listWorkers()->pool, std::move(response.body), response.charset, std::move(request), feed,

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 
 // Steps shared by the catalogue's loading flows (start-up, activation, the background download).
 //
@@ -54,9 +55,10 @@ QCoro::Task<bool> saveWhenAny(QPointer<QObject> owner, DatabaseService *db,
 // Downloads one entries list of the client's account (its categories first) and saves it as the
 // whole catalogue of the types in `completes` while it is decoded, a portion at a time, so that
 // the decoded list is never held whole; true when it saved any entry. A list cut off in transit
-// saves nothing. Stops without saving once `owner` is gone.
+// saves nothing. Stops without saving once `owner` is gone, or when `wanted` says the list is no
+// longer wanted once it has come (another playlist was activated meanwhile).
 QCoro::Task<bool> saveListWhenAny(QPointer<QObject> owner, DatabaseService *db, XtreamService client,
-                                  QString type, QStringList completes);
+                                  QString type, QStringList completes, std::function<bool()> wanted = {});
 
 // Keeps the server's category order of a type; a failure is ignored (the order is a nicety).
 QCoro::Task<> storeCategoryOrder(DatabaseService *db, QString type, xtream::CategoryMap categories);

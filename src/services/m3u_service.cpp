@@ -414,8 +414,6 @@ private:
                 vlcOption(b + 11, e);
             else if (STARTS(b, e, "#EXTHTTP:"))
                 addHeaders(stream_headers::fromJson(toQString(b + 9, e).toUtf8()));
-            else if (STARTS(b, e, "#KODIPROP:"))
-                kodiProperty(b + 10, e);
             return; // every other comment
         }
         if (STARTS(b, e, "http") || STARTS(b, e, "rtsp") || STARTS(b, e, "rtmp") || STARTS(b, e, "mms")
@@ -508,18 +506,6 @@ private:
         if (name == QLatin1String("User-Agent") || name == QLatin1String("Referer") || name == QLatin1String("Origin")
             || name == QLatin1String("Cookie"))
             m_headers.append({name, valueText(eq + 1, e)});
-    }
-
-    // #KODIPROP:inputstream.adaptive.stream_headers=User-Agent=...&Referer=... (and
-    // manifest_headers), the pipe form as a property.
-    void kodiProperty(const Ch *b, const Ch *e)
-    {
-        const Ch *eq = findChar(b, e, '=');
-        if (eq >= e)
-            return;
-        const QString key = toQString(b, eq).trimmed();
-        if (key.endsWith(QLatin1String("_headers")))
-            addHeaders(stream_headers::fromPipe(toQString(eq + 1, e)));
     }
 
     void addHeaders(const stream_headers::Fields &fields) { m_headers += fields; }

@@ -276,7 +276,7 @@ void TestM3uParser::parseContent_data()
         << "#EXTGRP:Kids\n#EXTINF:-1,A\nhttp://h/a"
         << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
     QTest::newRow("options and comments ignored")
-        << "#EXTINF:-1,A\n#EXTVLCOPT:http-user-agent=x\n#KODIPROP:k=v\n# http://comment\nhttp://h/a"
+        << "#EXTINF:-1,A\n#EXTVLCOPT:http-user-agent=x\n#EXT-X-OTHER:k=v\n# http://comment\nhttp://h/a"
         << QStringList{row("m3u_1", "A", "http://h/a", "live", general)};
     QTest::newRow("every scheme")
         << "rtsp://h/1\nrtmp://h/2\nmms://h/3\nudp://@1.2.3.4:5\nrtp://h/5\nhttps://h/6"
@@ -459,10 +459,6 @@ void TestM3uParser::headerForms_data()
            "#EXTINF:-1 user-agent=\"UA4\" http-referer='http://q.test/',B\nhttp://h/b"
         << QStringList{"http://h/a => User-Agent: UA3 / Referer: http://r.test/",
                        "http://h/b => User-Agent: UA4 / Referer: http://q.test/"};
-    QTest::newRow("KODIPROP stream headers")
-        << "#EXTINF:-1,A\n#KODIPROP:inputstream.adaptive.stream_headers=User-Agent=UA5&Cookie=a%3Db\n"
-           "#KODIPROP:inputstream.adaptive.manifest_type=hls\nhttp://h/a"
-        << QStringList{"http://h/a => User-Agent: UA5 / Cookie: a=b"};
     QTest::newRow("playlist-wide user agent, an entry's own wins")
         << "#EXTM3U x-tvg-url=\"http://g.test/e.xml\" user-agent=\"Wide/1\"\n#EXTINF:-1,A\nhttp://h/a\n"
            "#EXTINF:-1 user-agent=\"Own/2\",B\nhttp://h/b\n#EXTINF:-1,C\n#EXTVLCOPT:http-referrer=http://r.test\nhttp://h/c"
