@@ -20,6 +20,9 @@ Popup {
 
     // Keys stop here while the spinner is up.
     contentItem: BusyIndicator {
+        // It holds the focus for the wait and draws none: there is nothing to choose.
+        readonly property bool ownsFocus: true
+
         running: true
         focus: true
         Keys.onPressed: event => event.accepted = true
