@@ -261,8 +261,6 @@ int main(int argc, char *argv[])
     registerFonts();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     FocusNavigator::install();
-    // The guide is read soon after a playlist is shown, as in the application.
-    AppProvider::install({.database = DatabaseService::shared(), .guideStartDelay = std::chrono::milliseconds(200)});
     FakeServer server;
     const QByteArray guide = generatedGuide();
     server.route(QStringLiteral("/list.m3u"), FakeResponse::ok(guidedPlaylist(server.base()), "audio/x-mpegurl"));
@@ -287,6 +285,9 @@ int main(int argc, char *argv[])
                     t.elapsed());
     }
 
+    // The holder starts on the stored catalogue; the guide is read soon after a playlist is
+    // shown, as in the application.
+    AppProvider::install({.database = DatabaseService::shared(), .guideStartDelay = std::chrono::milliseconds(200)});
     const Figures empty = emptyScene(&app);
     std::printf("empty scene: frame p95 %.2f ms, worst %.2f ms, longest UI-thread stretch %.2f ms\n",
                 empty.frameP95, empty.frameMax, empty.blockMs);
