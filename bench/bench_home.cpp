@@ -400,9 +400,10 @@ int main(int argc, char *argv[])
         other.url = server.url(QStringLiteral("/list.m3u")).toString();
         bool guideRead = false;
         qint64 guideProgrammes = 0;
-        QObject::connect(provider->guide(), &Guide::refreshed, &app, [&](int, int, qint64 programmes) {
-            guideRead = true;
-            guideProgrammes = programmes;
+        // The first refresh may find nothing to read yet (the playlist still loading).
+        QObject::connect(provider->guide(), &Guide::refreshed, &app, [&](int complete, int, qint64 programmes) {
+            guideRead = guideRead || complete > 0;
+            guideProgrammes = std::max(guideProgrammes, programmes);
         });
         BusyProbe switchProbe(&app);
         switchProbe.start();
@@ -417,9 +418,13 @@ int main(int argc, char *argv[])
             const StreamList &rows = provider->filteredStreams()->rows();
             return !rows.isEmpty() && rows.first().name.startsWith(QLatin1String("Channel"));
         };
-        while ((provider->isLoading() || !provider->isReady() || !shownOther() || !shown(root, QStringLiteral("row_0")))
-               && switchClock.elapsed() < 120'000)
+        while ((provider->isLoading() || !provider->isReady()) && switchClock.elapsed() < 120'000)
             pump(20);
+        // The new playlist's live list, on its tab.
+        press(w, waitFor(root, QStringLiteral("tab_live"), 5000));
+        while ((!shownOther() || !shown(root, QStringLiteral("row_0"))) && switchClock.elapsed() < 120'000)
+            pump(20);
+        switched = switched && shownOther();
         switchProbe.stop = true;
         switchProbe.wait();
         const double switchBlock = switchProbe.worstNs / 1e6;
