@@ -15,6 +15,9 @@
 //                                            the start (provider data already generated)
 //   firststart.ui_block[_startup]_vs_idle    the UI thread's longest late tick while downloading
 //                                            (while starting) over its longest late tick idle
+//   ui.stall_firststart_vs_frame             the longest late tick while starting, over one
+//                                            frame at 60 Hz (16.7 ms)
+//   ui.stall_download_vs_frame               the same while the background download runs
 #include "app_provider.h"
 #include "database_service.h"
 #include "http_client.h"
@@ -361,5 +364,8 @@ int main(int argc, char **argv)
     std::printf("BENCH firststart.ui_block_startup_vs_idle %.2f x\n", worstUiStart / idleLateMs);
     std::printf("BENCH firststart.ui_block_vs_idle %.2f x\n", worstUi / idleLateMs);
     std::printf("BENCH firststart.peak_rss_vs_start %.2f x\n", worstPeakRatio);
+    constexpr double frameMs = 1000.0 / 60.0;
+    std::printf("BENCH ui.stall_firststart_vs_frame %.2f x\n", worstUiStart / frameMs);
+    std::printf("BENCH ui.stall_download_vs_frame %.2f x\n", worstUi / frameMs);
     return 0;
 }

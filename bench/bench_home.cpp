@@ -1,9 +1,16 @@
-// Home screen on a 100,000-entry catalogue at 1280x720 with the software renderer: frame times
+// Home screen on a 300,000-entry catalogue at 1280x720 with the software renderer: frame times
 // and the longest stretch the UI thread stays busy while the keyboard switches tabs, changes
-// categories and scrolls a 200-tile grid. Run under an X server (xvfb-run) for real frames.
-// Each headline is a ratio against an empty scene (one moving square) measured first in the same
-// run, on the same display and renderer:
+// categories and scrolls a 200-tile grid, then while a search is typed, while the playlist
+// switches to another (served on 127.0.0.1) and while that playlist's guide is read behind the
+// live list. Run under an X server (xvfb-run) for real frames.
+// Headlines against an empty scene (one moving square) measured first in the same run, on the
+// same display and renderer:
 //   home.frame_p95_vs_empty, home.frame_max_vs_empty, home.ui_block_vs_empty
+// and against one frame at 60 Hz (16.7 ms):
+//   home.frame_p95_vs_frame                 frame time p95 while browsing
+//   ui.stall_search_vs_frame                longest UI-thread stretch while a search is typed
+//   ui.stall_switch_vs_frame                ... from choosing another playlist to its list shown
+//   ui.stall_guide_vs_frame                 ... while its guide is read and the live rows show it
 #include "api_security.h"
 #include "app_provider.h"
 #include "database_service.h"
@@ -12,7 +19,10 @@
 #include "generated_catalogue.h"
 #include "image_cache.h"
 
+#include "fakes/fake_server.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -33,9 +43,49 @@
 
 namespace {
 
-constexpr int kLive = 20'000;
-constexpr int kMovies = 50'000;
-constexpr int kSeries = 30'000;
+constexpr int kLive = 60'000;
+constexpr int kMovies = 180'000;
+constexpr int kSeries = 60'000;
+// The playlist switched to: its live channels, each with a guide of two days around now.
+constexpr int kGuideChannels = 3'000;
+constexpr int kGuideHours = 48;
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+// A playlist whose header names its guide, and that guide: hour-long programmes from a day
+// ago to a day ahead, with descriptions of a usual length.
+QByteArray guidedPlaylist(const QString &base)
+{
+    QByteArray out = "#EXTM3U url-tvg=\"" + base.toUtf8() + "/guide.xml\"\n";
+    for (int c = 0; c < kGuideChannels; ++c) {
+        const QByteArray n = QByteArray::number(c);
+        out += "#EXTINF:-1 tvg-id=\"c" + n + ".tv\" group-title=\"Group " + QByteArray::number(c % 30)
+               + "\",Channel " + n + "\nhttp://127.0.0.1:9/live/" + n + ".ts\n";
+    }
+    return out;
+}
+
+QByteArray generatedGuide()
+{
+    const qint64 first = (QDateTime::currentSecsSinceEpoch() / 3600 - kGuideHours / 2) * 3600;
+    const auto stamp = [](qint64 t) {
+        return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1() + " +0000";
+    };
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n";
+    for (int c = 0; c < kGuideChannels; ++c)
+        out += "<channel id=\"c" + QByteArray::number(c) + ".tv\"><display-name>Channel " + QByteArray::number(c)
+               + "</display-name></channel>\n";
+    const QByteArray desc = QByteArray("A programme of the evening, with its guests and what they bring. ").repeated(3);
+    for (int c = 0; c < kGuideChannels; ++c) {
+        for (int h = 0; h < kGuideHours; ++h) {
+            const qint64 start = first + qint64(h) * 3600;
+            out += "<programme start=\"" + stamp(start) + "\" stop=\"" + stamp(start + 3600) + "\" channel=\"c"
+                   + QByteArray::number(c) + ".tv\"><title>Show " + QByteArray::number(h) + "</title><desc>" + desc
+                   + "</desc></programme>\n";
+        }
+    }
+    out += "</tv>\n";
+    return out;
+}
 
 void settle(QCoro::Task<> task)
 {
@@ -105,11 +155,11 @@ void pump(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void key(QQuickWindow *w, int k, int gapMs = 60)
+void key(QQuickWindow *w, int k, int gapMs = 60, const QString &text = {})
 {
-    QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+    QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
     QCoreApplication::sendEvent(w, &down);
-    QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
     QCoreApplication::sendEvent(w, &up);
     pump(gapMs);
 }
@@ -211,6 +261,10 @@ int main(int argc, char *argv[])
     registerFonts();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     FocusNavigator::install();
+    FakeServer server;
+    const QByteArray guide = generatedGuide();
+    server.route(QStringLiteral("/list.m3u"), FakeResponse::ok(guidedPlaylist(server.base()), "audio/x-mpegurl"));
+    server.route(QStringLiteral("/guide.xml"), FakeResponse::ok(guide, "application/xml"));
 
     {
         DatabaseService *db = DatabaseService::shared();
@@ -231,6 +285,9 @@ int main(int argc, char *argv[])
                     t.elapsed());
     }
 
+    // The holder starts on the stored catalogue; the guide is read soon after a playlist is
+    // shown, as in the application.
+    AppProvider::install({.database = DatabaseService::shared(), .guideStartDelay = std::chrono::milliseconds(200)});
     const Figures empty = emptyScene(&app);
     std::printf("empty scene: frame p95 %.2f ms, worst %.2f ms, longest UI-thread stretch %.2f ms\n",
                 empty.frameP95, empty.frameMax, empty.blockMs);
@@ -307,17 +364,106 @@ int main(int argc, char *argv[])
         std::printf("longest UI-thread stretch: tabs %.1f ms, categories %.1f ms, grid %.1f ms\n",
                     tabsBlock, categoriesBlock, gridBlock);
 
-        const std::vector<double> &f = frames.m_frames;
+        const std::vector<double> f = frames.m_frames;
         std::printf("frames: %zu (tabs %zu, categories %zu, grid %zu)\n", f.size(), afterTabs,
                     afterCategories - afterTabs, f.size() - afterCategories);
         std::printf("frame median %.1f ms, p95 %.1f ms, worst %.1f ms\n", percentile(f, 0.5),
                     percentile(f, 0.95), f.empty() ? 0.0 : *std::max_element(f.begin(), f.end()));
         const double frameMax = f.empty() ? 0.0 : *std::max_element(f.begin(), f.end());
+
+        // A search typed letter by letter into the movie tab's box.
+        AppProvider *provider = AppProvider::instance();
+        BusyProbe searchProbe(&app);
+        searchProbe.start();
+        if (QQuickItem *box = waitFor(root, QStringLiteral("streamSearch"), 2000)) {
+            press(w, box);
+            for (const QChar c : QStringLiteral("title 1234"))
+                key(w, c == u' ' ? Qt::Key_Space : (c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.unicode() - 'a')), 150, c);
+            pump(1000);
+            key(w, Qt::Key_Escape, 300);
+        } else {
+            std::printf("search box not found\n");
+        }
+        searchProbe.stop = true;
+        searchProbe.wait();
+        const double searchBlock = searchProbe.worstNs / 1e6;
+        std::printf("search: %d rows; longest UI-thread stretch %.1f ms\n", provider->filteredStreams()->count(),
+                    searchBlock);
+
+        // Another playlist, chosen from the live tab: from the choice to its list shown.
+        press(w, shown(root, QStringLiteral("tab_live")));
+        pump(500);
+        ServerProfile other;
+        other.id = QStringLiteral("1700000000001");
+        other.name = QStringLiteral("Guided");
+        other.type = QStringLiteral("m3u");
+        other.url = server.url(QStringLiteral("/list.m3u")).toString();
+        bool guideRead = false;
+        qint64 guideProgrammes = 0;
+        // The first refresh may find nothing to read yet (the playlist still loading).
+        QObject::connect(provider->guide(), &Guide::refreshed, &app, [&](int complete, int, qint64 programmes) {
+            guideRead = guideRead || complete > 0;
+            guideProgrammes = std::max(guideProgrammes, programmes);
+        });
+        BusyProbe switchProbe(&app);
+        switchProbe.start();
+        QElapsedTimer switchClock;
+        switchClock.start();
+        bool switched = false;
+        auto activating = provider->addAndActivateServer(other);
+        QCoro::connect(std::move(activating), &app, [&switched](bool) { switched = true; });
+        while (!switched && switchClock.elapsed() < 120'000)
+            pump(20);
+        const auto shownOther = [&] {
+            const StreamList &rows = provider->filteredStreams()->rows();
+            return !rows.isEmpty() && rows.first().name.startsWith(QLatin1String("Channel"));
+        };
+        while ((provider->isLoading() || !provider->isReady()) && switchClock.elapsed() < 120'000)
+            pump(20);
+        // The new playlist's live list, on its tab.
+        press(w, waitFor(root, QStringLiteral("tab_live"), 5000));
+        while ((!shownOther() || !shown(root, QStringLiteral("row_0"))) && switchClock.elapsed() < 120'000)
+            pump(20);
+        switched = switched && shownOther();
+        switchProbe.stop = true;
+        switchProbe.wait();
+        const double switchBlock = switchProbe.worstNs / 1e6;
+        std::printf("switch: %s after %lld ms, %d rows; longest UI-thread stretch %.1f ms\n",
+                    switched ? "shown" : "not done", switchClock.elapsed(), provider->filteredStreams()->count(),
+                    switchBlock);
+
+        // Its guide, read behind the live list, then the list walked with what is on now.
+        BusyProbe guideProbe(&app);
+        guideProbe.start();
+        QElapsedTimer guideClock;
+        guideClock.start();
+        while (!guideRead && guideClock.elapsed() < 300'000)
+            pump(20);
+        const qint64 guideMs = guideClock.elapsed();
+        if (QQuickItem *first = waitFor(root, QStringLiteral("row_0"), 5000)) {
+            if (QQuickItem *name = first->findChild<QQuickItem *>(QStringLiteral("rowName")))
+                name->forceActiveFocus();
+            pump(300);
+            for (int i = 0; i < 40; ++i)
+                key(w, Qt::Key_Down, 70);
+        }
+        pump(1000);
+        guideProbe.stop = true;
+        guideProbe.wait();
+        const double guideBlock = guideProbe.worstNs / 1e6;
+        std::printf("guide: %s after %lld ms%s; longest UI-thread stretch %.1f ms\n",
+                    guideRead ? "read" : "not read", guideMs,
+                    qPrintable(QStringLiteral(", %1 programmes").arg(guideProgrammes)), guideBlock);
+
         std::printf("BENCH home.frame_p95_vs_empty %.2f x\n", percentile(f, 0.95) / empty.frameP95);
         std::printf("BENCH home.frame_max_vs_empty %.2f x\n", frameMax / empty.frameMax);
         std::printf("BENCH home.ui_block_vs_empty %.2f x\n",
                     std::max({tabsBlock, categoriesBlock, gridBlock}) / empty.blockMs);
-        code = 0;
+        std::printf("BENCH home.frame_p95_vs_frame %.2f x\n", percentile(f, 0.95) / kFrameMs);
+        std::printf("BENCH ui.stall_search_vs_frame %.2f x\n", searchBlock / kFrameMs);
+        std::printf("BENCH ui.stall_switch_vs_frame %.2f x\n", switchBlock / kFrameMs);
+        std::printf("BENCH ui.stall_guide_vs_frame %.2f x\n", guideBlock / kFrameMs);
+        code = switched && guideRead ? 0 : 1;
     }
     AppProvider::destroyInstance();
     return code;

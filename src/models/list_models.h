@@ -4,7 +4,11 @@
 #include "server_model.h"
 #include "stream_model.h"
 
+#include <QSet>
+#include <QStringList>
 #include <QtQmlIntegration/qqmlintegration.h>
+
+#include <functional>
 
 class StreamListModel : public GadgetListModel<StreamModel> {
     Q_OBJECT
@@ -13,6 +17,43 @@ class StreamListModel : public GadgetListModel<StreamModel> {
 
 public:
     using GadgetListModel::GadgetListModel;
+
+    // What the guide says is on now, as the role "nowNext": what `lookup` answers for a row
+    // (it must answer at once, from what was read; undefined without a lookup).
+    static constexpr int NowNextRole = Qt::UserRole + 1001;
+    using NowNextLookup = std::function<QVariant(const StreamModel &)>;
+    void setNowNext(NowNextLookup lookup) { m_nowNext = std::move(lookup); }
+    // Now and next of these entries were read: their rows change.
+    void nowNextRead(const QStringList &ids)
+    {
+        const QSet<QString> read(ids.cbegin(), ids.cend());
+        const auto &all = rows();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (!read.contains(all[i].id))
+                continue;
+            qsizetype last = i;
+            while (last + 1 < all.size() && read.contains(all[last + 1].id))
+                ++last;
+            emit dataChanged(index(int(i)), index(int(last)), {NowNextRole});
+            i = last;
+        }
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != NowNextRole)
+            return GadgetListModel::data(index, role);
+        if (!m_nowNext || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return {};
+        return m_nowNext(rows().at(index.row()));
+    }
+
+    QHash<int, QByteArray> roleNames() const override
+    {
+        QHash<int, QByteArray> names = GadgetListModel::roleNames();
+        names.insert(NowNextRole, "nowNext");
+        return names;
+    }
 
     // The row of the entry with this id, or -1.
     Q_INVOKABLE int indexOfId(const QString &id) const
@@ -24,6 +65,9 @@ public:
         }
         return -1;
     }
+
+private:
+    NowNextLookup m_nowNext;
 };
 
 class ServerListModel : public GadgetListModel<ServerProfile> {

@@ -75,6 +75,11 @@ AppProvider::AppProvider(const Services &services, bool startInit)
         .databasePath = m_db ? QFileInfo(m_db->filePath()).absoluteDir().filePath(QStringLiteral("zavora_guide.db"))
                              : QString(),
     });
+    // Live rows show what is on from the guide's reads, never from a query of their own.
+    m_catalogue->filteredStreams()->setNowNext([guide = QPointer<Guide>(m_guide.get())](const StreamModel &s) {
+        return guide && s.streamType == QLatin1String("live") ? QVariant(guide->nowNext(s.id)) : QVariant();
+    });
+    connect(m_guide.get(), &Guide::nowNextRead, m_catalogue->filteredStreams(), &StreamListModel::nowNextRead);
     m_lock = std::make_unique<ParentalLock>();
     if (m_db) {
         m_lock->setTriesStore([db = QPointer<DatabaseService>(m_db)](const QString &tries) {

@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantList>
@@ -17,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-class GuideStore;
+class GuideDatabase;
 class HttpClient;
 class ServerManager;
 
@@ -25,6 +27,8 @@ class ServerManager;
 // playlist header's guide links, the panel's short EPG for a channel before the guide arrives),
 // its refresh (at start, then when older than the refresh interval, off the UI thread), what is
 // on now and next, the programmes of a time span, and the archive address of a past programme.
+// The guide file is read and written on a thread of its own: what QML asks of it answers from
+// what was read, and a read of what is missing is queued (in batches) and announced when done.
 class Guide : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,6 +40,9 @@ class Guide : public QObject {
     // Changes when the guide changes and every minute (what is on moves on).
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(bool available READ available NOTIFY revisionChanged)
+    // Changes when now and next of more channels (or the programmes of more rows) were read.
+    Q_PROPERTY(int nowRevision READ nowRevision NOTIFY nowNextChanged)
+    Q_PROPERTY(int programmesRevision READ programmesRevision NOTIFY programmesChanged)
 
 public:
     struct Parts {
@@ -49,14 +56,24 @@ public:
     bool busy() const { return m_busy; }
     double progress() const { return m_progress; }
     int revision() const { return m_revision; }
+    int nowRevision() const { return m_nowRevision; }
+    int programmesRevision() const { return m_programmesRevision; }
     bool available() const { return !m_map.isEmpty() || !m_short.isEmpty(); }
 
     // {title, description, start, stop, startText, stopText, progress (0..1), nextTitle,
-    // nextStart, nextStartText}; empty when the guide knows nothing of the channel now.
+    // nextStart, nextStartText}; empty when the guide knows nothing of the channel now. Answers
+    // what was read; a channel not read yet (or since the guide changed) is read in the next
+    // batch, and nowNextChanged follows.
     Q_INVOKABLE QVariantMap nowNext(const QString &streamId);
     // The programmes of a channel that overlap [from, to) (seconds, UTC), each as above plus
-    // "past", "live" and "archive" (it can be played back).
+    // "past", "live" and "archive" (it can be played back). Answers like nowNext;
+    // programmesChanged follows a read.
     Q_INVOKABLE QVariantList programmes(const QString &streamId, qint64 from, qint64 to);
+    // The same, read from the file now.
+    QCoro::Task<QVariantMap> readNowNext(QString streamId);
+    QCoro::Task<QVariantList> readProgrammes(QString streamId, qint64 from, qint64 to);
+    // Ends once every read and write queued before it is done.
+    QCoro::Task<> settled();
     // Whether the channel's past can be played, and the address of a past programme ("" when
     // it cannot: no archive, outside the window, or not over yet).
     Q_INVOKABLE bool hasArchive(const QString &streamId) const;
@@ -69,11 +86,7 @@ public:
     // Refreshes when the guide is older than the interval or belongs to another playlist.
     void refreshIfStale();
     // Reads the stored guide's channels again (after another writer changed the file).
-    void reload()
-    {
-        reloadIndex();
-        bump();
-    }
+    void reload();
     // What a parsed playlist said about its guide (the loader's M3U parses).
     void takeM3uHints(const QString &link, M3uGuideHints hints);
 
@@ -94,10 +107,21 @@ signals:
     // The panel's live list was read: its channels (by panel id) and those of the catalogue
     // loaded through its M3U export (by catalogue id), with what the panel says of each.
     void panelChannelsRead(const QList<GuideChannel> &channels);
+    void nowNextChanged();
+    void programmesChanged();
+    // Now and next of these channels were read (the list models' rows follow).
+    void nowNextRead(const QStringList &streamIds);
 
 private:
     QCoro::Task<> run(bool force);
-    void reloadIndex();
+    QCoro::Task<> finish(GuideResult result);
+    QCoro::Task<> loadIndex();
+    QCoro::Task<> reloadAndBump();
+    QCoro::Task<> readNowBatches();
+    QCoro::Task<> readProgrammesInto(QString cacheKey, QString streamId, qint64 from, qint64 to);
+    void writeMeta(const QString &key, const QString &value);
+    void wantNow(const QString &streamId);
+    QVariantMap nowEntry(const QString &streamId, QList<GuideProgramme> found, qint64 t) const;
     void bump();
     void setBusy(bool busy);
     QVariantMap entryOf(const GuideProgramme &p, const QString &streamId) const;
@@ -106,7 +130,7 @@ private:
     ServerManager *m_servers;
     HttpClient *m_http;
     QString m_path;
-    std::unique_ptr<GuideStore> m_store; // the UI thread's reader
+    std::unique_ptr<GuideDatabase> m_db;
     GuideFetcher m_fetcher;
     QTimer m_minute;
     std::function<qint64()> m_clock;
@@ -116,12 +140,21 @@ private:
     QHash<QString, GuideChannel> m_channels;       // stream id -> what the guide knows of it
     QHash<QString, QString> m_map;                 // stream id -> guide channel key
     QHash<QString, QList<GuideProgramme>> m_short; // stream id -> short EPG answer
-    QHash<QString, QVariantMap> m_nowCache;        // stream id -> nowNext, per revision
+    QHash<QString, QVariantMap> m_nowCache;        // stream id -> nowNext as last read
+    QSet<QString> m_nowWanted;                     // stream ids queued or being read
+    QStringList m_nowQueue;                        // stream ids queued, in order
+    bool m_nowReading = false;
+    bool m_nowScheduled = false;
+    QHash<QString, QVariantList> m_programmesCache; // "id|from|to" -> programmes as last read
+    QSet<QString> m_programmesWanted;
     QString m_hintsLink;
     M3uGuideHints m_hints;
     qint64 m_panelOffset = 0;
     bool m_auto = false;
+    bool m_checking = false; // a refresh is looking at the stored guide's age
     bool m_busy = false;
     double m_progress = -1;
     int m_revision = 0;
+    int m_nowRevision = 0;
+    int m_programmesRevision = 0;
 };

@@ -74,6 +74,9 @@ GuideStore::GuideStore(const QString &path)
     : m_db(std::make_unique<sqlite::Database>(path)),
       m_st(std::make_unique<Statements>())
 {
+    // The import and the guide's own connection use the file at once: one waits for the other's
+    // lock, from the first statement on (two opening a new file both set its journal).
+    m_db->exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     // Rows carry descriptions of a few hundred bytes: larger pages hold several (set before the
     // file's first table; an existing file keeps its size).
     m_db->exec(QStringLiteral("PRAGMA page_size=16384"));
@@ -83,8 +86,6 @@ GuideStore::GuideStore(const QString &path)
     m_db->exec(QStringLiteral("PRAGMA wal_autocheckpoint=4096"));
     m_db->exec(QStringLiteral("PRAGMA cache_size=-4096"));
     m_db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    // The import and the screens use the file at once: a writer waits for the other's commit.
-    m_db->exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     m_db->exec(QString::fromUtf8(schema));
     m_st->clear = m_db->prepare(QStringLiteral("DELETE FROM programmes WHERE channel = ? AND start > ? AND start < ? AND stop > ?"), true);
     m_st->insert = m_db->prepare(QStringLiteral("INSERT OR REPLACE INTO programmes (channel, start, stop, title, description) VALUES (?, ?, ?, ?, ?)"), true);

@@ -45,8 +45,9 @@ Page {
 
     signal closeRequested()
 
+    // What the guide has read of the row; a row not read yet fills in when it is.
     function programmesOf(entry): var {
-        return guide && entry && guide.revision >= 0 ? guide.programmes(entry.id, rangeFrom, rangeTo) : []
+        return guide && entry && guide.programmesRevision >= 0 ? guide.programmes(entry.id, rangeFrom, rangeTo) : []
     }
 
     function close(): void {

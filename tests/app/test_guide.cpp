@@ -6,6 +6,7 @@
 #include "fakes/fake_server.h"
 #include "guide.h"
 #include "guide_store.h"
+#include "list_models.h"
 #include "m3u_service.h"
 #include "server_manager.h"
 #include "xtream_json.h"
@@ -130,7 +131,7 @@ private slots:
         loadPlaylist(*guide, "/list.m3u");
         refreshAndWait(*guide, 1, 0);
 
-        const QVariantMap news = guide->nowNext("m3u_news.ar");
+        const QVariantMap news = test::wait(guide->readNowNext("m3u_news.ar"));
         QCOMPARE(news.value("title").toString(), QStringLiteral("Morning news"));
         QCOMPARE(news.value("description").toString(), QStringLiteral("The day so far"));
         QCOMPARE(news.value("start").toLongLong(), utc("2026-03-29T09:00:00Z")); // 11:00 +0200
@@ -138,7 +139,7 @@ private slots:
         QCOMPARE(news.value("progress").toDouble(), 0.75);
         QCOMPARE(news.value("nextTitle").toString(), QStringLiteral("Noon"));
         QCOMPARE(news.value("nextStart").toLongLong(), utc("2026-03-29T12:30:00Z")); // 07:30 -0500
-        const QVariantList day = guide->programmes("m3u_news.ar", utc("2026-03-28T20:00:00Z"), utc("2026-03-30T00:00:00Z"));
+        const QVariantList day = test::wait(guide->readProgrammes("m3u_news.ar", utc("2026-03-28T20:00:00Z"), utc("2026-03-30T00:00:00Z")));
         QCOMPARE(day.size(), 3);
         // 00:00 +0100 is 23:00 the day before; 03:00 +0200 is 01:00.
         QCOMPARE(day.at(0).toMap().value("start").toLongLong(), utc("2026-03-28T23:00:00Z"));
@@ -149,8 +150,8 @@ private slots:
         QVERIFY(!day.at(2).toMap().value("past").toBool());
 
         // "SPORT 1" finds the guide's "Sport 1 HD" by name; "Quiet Channel" has no guide.
-        QCOMPARE(guide->nowNext("m3u_2").value("title").toString(), QStringLiteral("Match"));
-        QVERIFY(guide->nowNext("m3u_3").isEmpty());
+        QCOMPARE(test::wait(guide->readNowNext("m3u_2")).value("title").toString(), QStringLiteral("Match"));
+        QVERIFY(test::wait(guide->readNowNext("m3u_3")).isEmpty());
 
         GuideStore store(guidePath());
         QVERIFY(store.channelNames("elsewhere").isEmpty());
@@ -168,6 +169,53 @@ private slots:
         QVERIFY(day.at(0).toMap().value("archive").toBool());
     }
 
+    // Live rows of a list model show what is on through the guide's reads: a row asks and is
+    // answered at once from memory (no query), then the rows asked in one pass are read together
+    // on the guide's thread and change once; what QML asks of the grid follows the same way.
+    void nowNextReachesRowsInBatches()
+    {
+        useM3u();
+        auto guide = makeGuide();
+        loadPlaylist(*guide, "/list.m3u");
+        refreshAndWait(*guide, 1, 0);
+
+        StreamListModel model;
+        model.setNowNext([g = guide.get()](const StreamModel &s) { return QVariant(g->nowNext(s.id)); });
+        connect(guide.get(), &Guide::nowNextRead, &model, &StreamListModel::nowNextRead);
+        StreamList rows;
+        for (const char *id : {"m3u_news.ar", "m3u_2", "m3u_3"}) {
+            StreamModel s;
+            s.id = QString::fromLatin1(id);
+            s.streamType = "live";
+            rows.append(s);
+        }
+        model.replace(rows);
+        QCOMPARE(model.roleNames().value(StreamListModel::NowNextRole), QByteArray("nowNext"));
+        QSignalSpy reads(guide.get(), &Guide::nowNextRead);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const auto nowOf = [&model](int row) { return model.data(model.index(row), StreamListModel::NowNextRole).toMap(); };
+        for (int row = 0; row < 3; ++row)
+            QVERIFY(nowOf(row).isEmpty());
+        QVERIFY(guide->programmes("m3u_news.ar", kNow - 3600, kNow + 3600).isEmpty());
+        QVERIFY(reads.isEmpty());
+        test::wait(guide->settled());
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().first().toStringList().size(), 3);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(nowOf(0).value("title").toString(), QStringLiteral("Morning news"));
+        QCOMPARE(nowOf(1).value("title").toString(), QStringLiteral("Match"));
+        QVERIFY(nowOf(2).isEmpty());
+        QCOMPARE(guide->programmes("m3u_news.ar", kNow - 3600, kNow + 3600).size(), 1);
+
+        // The guide changes: the rows keep what they show until it is read again.
+        reads.clear();
+        guide->reload();
+        QCOMPARE(nowOf(0).value("title").toString(), QStringLiteral("Morning news"));
+        test::wait(guide->settled());
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(nowOf(0).value("title").toString(), QStringLiteral("Morning news"));
+    }
+
     // A cut gzip body keeps the guide stored before and adds what arrived whole; the refresh
     // says it failed. A later good guide replaces the moved programme.
     void cutGuideKeepsWhatWasRead()
@@ -182,13 +230,13 @@ private slots:
         const QByteArray whole = gzipBytes(guideXml(extra + QByteArray(200000, ' ')));
         m_server->route("/epg.xml.gz", FakeResponse::ok(whole.left(whole.size() - 40), "application/gzip"));
         refreshAndWait(*guide, 0, 1);
-        QCOMPARE(guide->nowNext("m3u_news.ar").value("title").toString(), QStringLiteral("Morning news"));
-        QCOMPARE(guide->nowNext("m3u_2").value("nextTitle").toString(), QStringLiteral("After the match"));
+        QCOMPARE(test::wait(guide->readNowNext("m3u_news.ar")).value("title").toString(), QStringLiteral("Morning news"));
+        QCOMPARE(test::wait(guide->readNowNext("m3u_2")).value("nextTitle").toString(), QStringLiteral("After the match"));
 
         m_server->route("/epg.xml.gz", FakeResponse::ok(QByteArray("<tv><programme start=\"20260329103000 +0000\" stop=\"20260329110000 +0000\" "
                                                                    "channel=\"news.ar\"><title>Breaking</title></programme></tv>")));
         refreshAndWait(*guide, 1, 0);
-        QCOMPARE(guide->nowNext("m3u_news.ar").value("title").toString(), QStringLiteral("Breaking"));
+        QCOMPARE(test::wait(guide->readNowNext("m3u_news.ar")).value("title").toString(), QStringLiteral("Breaking"));
     }
 
     // A dead guide server fails the refresh without touching what was stored.
@@ -200,7 +248,7 @@ private slots:
         refreshAndWait(*guide, 1, 0);
         m_server->route("/epg.xml.gz", FakeResponse::status(500));
         refreshAndWait(*guide, 0, 1);
-        QCOMPARE(guide->nowNext("m3u_2").value("title").toString(), QStringLiteral("Match"));
+        QCOMPARE(test::wait(guide->readNowNext("m3u_2")).value("title").toString(), QStringLiteral("Match"));
     }
 
     // The panel: xmltv.php with the account's credentials, channels by epg_channel_id, the
@@ -247,8 +295,8 @@ private slots:
         M3uService::parseContent(QStringLiteral("#EXTM3U\n#EXTINF:-1 tvg-id=\"\",News\n%1\n").arg(account.liveUrl("11")), &exported);
         guide->takeM3uHints(account.m3uUrl(), exported);
         refreshAndWait(*guide, 1, 0);
-        QCOMPARE(guide->nowNext("11").value("title").toString(), QStringLiteral("Morning news"));
-        QCOMPARE(guide->nowNext("m3u_1").value("title").toString(), QStringLiteral("Morning news"));
+        QCOMPARE(test::wait(guide->readNowNext("11")).value("title").toString(), QStringLiteral("Morning news"));
+        QCOMPARE(test::wait(guide->readNowNext("m3u_1")).value("title").toString(), QStringLiteral("Morning news"));
         QVERIFY(guide->hasArchive("m3u_1"));
         QVERIFY(guide->hasArchive("11"));
         QVERIFY(!guide->hasArchive("12"));
@@ -257,11 +305,11 @@ private slots:
                  m_server->base() + "/timeshift/u%20s/p%26w/45/2026-03-29:11-00/11.ts");
         QCOMPARE(guide->archiveUrl("m3u_1", start, start + 45 * 60), guide->archiveUrl("11", start, start + 45 * 60));
 
-        QVERIFY(guide->nowNext("12").isEmpty());
+        QVERIFY(test::wait(guide->readNowNext("12")).isEmpty());
         QSignalSpy changed(guide.get(), &Guide::revisionChanged);
         guide->requestShortEpg("12");
         QVERIFY(changed.wait(test::scaled(10000)));
-        const QVariantMap quick = guide->nowNext("12");
+        const QVariantMap quick = test::wait(guide->readNowNext("12"));
         QCOMPARE(quick.value("title").toString(), QStringLiteral("Quick one"));
         QCOMPARE(quick.value("description").toString(), QStringLiteral("Short"));
     }
@@ -282,7 +330,7 @@ private slots:
         m_servers->setActive(other);
         auto guide = makeGuide();
         refreshAndWait(*guide, 0, 0);
-        QVERIFY(guide->nowNext("m3u_news.ar").isEmpty());
+        QVERIFY(test::wait(guide->readNowNext("m3u_news.ar")).isEmpty());
         QCOMPARE(GuideStore(guidePath()).programmeCount(), 0);
     }
 };

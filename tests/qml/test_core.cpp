@@ -210,6 +210,7 @@ void TestCore::loadGuide(const QVariantList &channels, const QString &xml, qint6
     }
     m_provider->guide()->setClock([now] { return now; });
     m_provider->guide()->reload();
+    test::wait(m_provider->guide()->settled());
 }
 
 void TestCore::drain()
@@ -230,6 +231,8 @@ void TestCore::settle()
 {
     if (m_db)
         test::wait(m_db->database());
+    if (m_provider)
+        test::wait(m_provider->guide()->settled());
 }
 
 void TestCore::setMedia(double position, double duration)

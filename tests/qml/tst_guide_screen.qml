@@ -57,6 +57,8 @@ TestCase {
         closed.clear()
         closed.target = screen
         tryVerify(() => screen.activeFocus, Limits.timeout())
+        // The rows' programmes are read on the guide's thread.
+        TestCore.settle()
         waitForRendering(screen, Limits.timeout())
         return screen
     }
@@ -69,9 +71,10 @@ TestCase {
         return n
     }
 
+    // The row's programmes come from the guide's thread: the details follow the read.
     function shows(screen, title) {
+        tryCompare(findChild(screen, "detailsTitle"), "text", title, Limits.timeout())
         waitForRendering(screen, Limits.timeout())
-        compare(findChild(screen, "detailsTitle").text, title)
         compare(focusMarks(screen), 1)
     }
 

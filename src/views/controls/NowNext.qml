@@ -10,7 +10,8 @@ Column {
     property var entry
     property bool isArabic: true
     property int titleSize: 13
-    readonly property var info: guide && entry && entry.id && guide.revision >= 0 ? guide.nowNext(entry.id) : ({})
+    // Read by the guide's thread; the box follows each read.
+    readonly property var info: guide && entry && entry.id && guide.nowRevision >= 0 ? guide.nowNext(entry.id) : ({})
     readonly property bool hasNow: info.title !== undefined
 
     visible: hasNow

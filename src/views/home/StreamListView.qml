@@ -74,6 +74,7 @@ ListView {
     delegate: StreamRow {
         required property var record
         required property int index
+        required property var nowNext
 
         objectName: "row_" + index
         width: list.width
@@ -89,7 +90,7 @@ ListView {
         }
         library: list.library
         currentStream: list.currentStream
-        guide: list.guide
+        nowInfo: list.guide && nowNext ? nowNext : ({})
         quality: list.discovery && record ? list.discovery.qualityOf(record.name) : ""
         entry: record
         onSelected: entry => list.rowSelected(entry)

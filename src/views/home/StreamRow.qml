@@ -9,11 +9,11 @@ Item {
     required property Library library
     // The entry playing now, to mark its row.
     property var currentStream
-    // What is on now, for live rows; absent, the row shows the name alone.
-    property Guide guide: null
+    // What is on now, for live rows (the list model's "nowNext"); empty, the row shows the name
+    // alone.
+    property var nowInfo: ({})
     property var entry
-    readonly property var onNow: guide && entry && guide.revision >= 0 ? guide.nowNext(entry.id) : ({})
-    readonly property bool hasNow: onNow.title !== undefined
+    readonly property bool hasNow: !!nowInfo && nowInfo.title !== undefined
     property int number: 1
     // "8K", "4K", "FHD", "HD", "SD" or "".
     property string quality
@@ -120,7 +120,7 @@ Item {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             anchors.bottomMargin: 5
-            text: row.hasNow ? row.onNow.startText + "  " + row.onNow.title : ""
+            text: row.hasNow ? row.nowInfo.startText + "  " + row.nowInfo.title : ""
             elide: Text.ElideRight
             maximumLineCount: 1
             color: "#9AA0A6"
@@ -140,7 +140,7 @@ Item {
             color: Qt.rgba(1, 1, 1, 0.12)
 
             Rectangle {
-                width: parent.width * (row.hasNow ? row.onNow.progress : 0)
+                width: parent.width * (row.hasNow ? row.nowInfo.progress : 0)
                 height: parent.height
                 radius: 1
                 color: AppTheme.darkTheme.accentGreen
