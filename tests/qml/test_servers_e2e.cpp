@@ -146,7 +146,8 @@ private slots:
                     && dialog->property("opened").toBool());
         QTRY_COMPARE(window->activeFocusItem()->objectName(), QStringLiteral("apiName"));
 
-        // Down to the link field, OK to edit, type, Back to leave editing, Down to the button.
+        // Down to the link field, OK to edit, type, Back to leave editing, Down past the user agent
+        // and the encoding (both left as they are) to the button.
         QTest::keyClick(window, Qt::Key_Down);
         QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("apiLink"));
         QTest::keyClick(window, Qt::Key_Return);
@@ -159,8 +160,10 @@ private slots:
         QTest::keyClick(window, Qt::Key_Escape);
         QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("apiLink"));
         QVERIFY(dialog->property("visible").toBool());
-        QTest::keyClick(window, Qt::Key_Down);
-        QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("apiAdd"));
+        for (const char *next : {"apiUserAgent", "apiEncoding", "apiAdd"}) {
+            QTest::keyClick(window, Qt::Key_Down);
+            QCOMPARE(window->activeFocusItem()->objectName(), QLatin1String(next));
+        }
         QTest::keyClick(window, Qt::Key_Return);
 
         // Stored, activated, and the home screen in the start screen's place.
