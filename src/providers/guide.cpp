@@ -566,7 +566,7 @@ QCoro::Task<> Guide::readProgrammesInto(QString cacheKey, QString streamId, qint
     QVariantList found = co_await reading;
     if (!self)
         co_return;
-    m_programmesCache.insert(cacheKey, std::move(found));
+    m_programmesCache.insert(cacheKey, found);
     if (asked != m_revision) {
         // The guide changed while it was read: read again.
         QTimer::singleShot(0, this, [this, cacheKey, streamId, from, to] {
